@@ -1,0 +1,16 @@
+# Writes files as byte arrays into one C++ source. SPEC is "NAME=FILE|...":
+#   extern const unsigned char NAME[]; extern const unsigned long long NAMESize;
+file(WRITE ${OUT} "// Generated from resources/; do not edit.\n")
+string(REPLACE "|" ";" entries "${SPEC}")
+foreach(entry ${entries})
+  string(FIND "${entry}" "=" eq)
+  string(SUBSTRING "${entry}" 0 ${eq} name)
+  math(EXPR start "${eq} + 1")
+  string(SUBSTRING "${entry}" ${start} -1 file)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" len)
+  math(EXPR size "${len} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  file(APPEND ${OUT} "extern const unsigned char ${name}[] = {${bytes}};\n")
+  file(APPEND ${OUT} "extern const unsigned long long ${name}Size = ${size};\n")
+endforeach()

@@ -1,0 +1,15 @@
+// The two lock-key tray icons: theme icons, display steps and callbacks.
+#pragma once
+#include <windows.h>
+
+extern HICON iconNumOn;
+extern HICON iconNumOff;
+extern HICON iconCapsOn;
+extern HICON iconCapsOff;
+
+void LoadThemeIcons();
+void ShowNumLockIcon();
+void ShowCapsLockIcon();
+int RefreshNumLockIcon();
+int RefreshCapsLockIcon();
+void ApplyIconSettings();

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds Vantrel.exe, the unit tests and the test helper.
+# Usage: tools/build.sh [build-dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+deps=$("$top/tools/build-deps.sh" | tail -n 1)
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine \
+    -DVANTREL_DEPS="$deps" ${VANTREL_CMAKE_ARGS:-}
+fi
+cmake --build "$build" -j "$(nproc)"
