@@ -10,6 +10,9 @@ wine_prefix_ready() {
     rm -rf "$prefix"
     mkdir -p "$prefix"
     WINEPREFIX=$prefix wineboot -i >/dev/null 2>&1 || true
+    # No window manager runs on the virtual display: unmanaged windows spare
+    # Wine's wait for a manager to confirm every hide.
+    WINEPREFIX=$prefix wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
     WINEPREFIX=$prefix wineserver -w || true
     touch "$prefix/.vantrel-ready"
   fi

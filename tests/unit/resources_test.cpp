@@ -21,6 +21,15 @@ struct IconCase {
     bool dark;
     bool crossed;  // the red bar of a Num Lock off-picture
 };
+// The resource name, ASCII, for test names and messages.
+std::string Narrow(const wchar_t* name) {
+    std::string text;
+    for (const wchar_t* p = name; *p; ++p) text += char(*p);
+    return text;
+}
+void PrintTo(const IconCase& icon, std::ostream* out) {
+    *out << Narrow(icon.name);
+}
 
 const IconCase iconCases[] = {
     {L"ADark_Num_on", true, false},    {L"Dark_Num_off", true, true},
@@ -134,9 +143,8 @@ bool Reddish(const Rgb& c) {
 }
 
 std::string CaseName(const testing::TestParamInfo<IconCase>& info) {
-    std::string name;
-    for (const wchar_t* p = info.param.name; *p; ++p)
-        if (*p != L'_') name += char(*p);
+    std::string name = Narrow(info.param.name);
+    std::erase(name, '_');
     return name;
 }
 

@@ -1,0 +1,196 @@
+// The event loop's dispatch tables, the tray menu and the Quit question.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "indicator/event_loop.h"
+#include "indicator/program.h"
+#include "language/language_table.h"
+#include "platform/controls.h"
+#include "platform/events.h"
+#include "platform/images.h"
+#include "platform/menus.h"
+#include "platform/message_box.h"
+#include "platform/windows.h"
+
+namespace {
+
+void Drain() {
+    while (PollEvent() != 0) {
+    }
+}
+
+// Raises an event as the platform would and dispatches it as the loop does.
+void Dispatch(int kind, int window, int object, int type = 0) {
+    Drain();
+    RaiseEvent(kind, window, object, type);
+    ASSERT_EQ(PollEvent(), kind);
+    DispatchEvent(kind);
+}
+
+struct Taken {
+    int kind, window, object;
+};
+
+std::vector<Taken> TakeAll() {
+    std::vector<Taken> taken;
+    for (int kind; (kind = PollEvent()) != 0;)
+        if (kind > 0) taken.push_back({kind, EventWindow(), EventObject()});
+    return taken;
+}
+
+bool Contains(const std::vector<Taken>& events, int kind, int window, int object) {
+    for (const Taken& e : events)
+        if (e.kind == kind && e.window == window && e.object == object) return true;
+    return false;
+}
+
+class EventLoop : public testing::Test {
+protected:
+    void SetUp() override {
+        Drain();
+        menuAllowed = 1;
+    }
+    void TearDown() override {
+        CloseWindow(SettingsWindow);
+        CloseWindow(AboutWindow);
+        SetMessageBoxHook(nullptr);
+        menuAllowed = 1;
+        Drain();
+    }
+    // A stand-in settings window with its two buttons.
+    void OpenSettingsStandIn(bool visible) {
+        ASSERT_TRUE(OpenWindow(SettingsWindow, ProgramTitle, 280, 280, WindowHidden));
+        CreateButton(OkButton, 16, 240, 80, 25, L"OK", true);
+        CreateButton(CancelButton, 184, 240, 80, 25, L"Cancel", false);
+        if (visible) ShowWindowNormal(SettingsWindow);
+        Drain();
+    }
+};
+
+}  // namespace
+
+TEST_F(EventLoop, ReturnInTheSettingsWindowChoosesCancelOnlyWhenCancelHasTheFocus) {
+    struct Case {
+        int focused, expected;
+    } cases[] = {{CancelButton, CancelButton}, {OkButton, OkButton}};
+    for (const Case& c : cases) {
+        OpenSettingsStandIn(true);
+        FocusControl(c.focused);
+        ASSERT_EQ(FocusedControl(SettingsWindow), c.focused);
+        Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsReturn);
+        auto events = TakeAll();
+        EXPECT_TRUE(Contains(events, ControlEvent, SettingsWindow, c.expected)) << "focus on " << c.focused;
+        EXPECT_FALSE(Contains(events, ControlEvent, SettingsWindow, OkButton + CancelButton - c.expected));
+        CloseWindow(SettingsWindow);
+    }
+}
+
+TEST_F(EventLoop, EscapePostsCancelAndBothKeysDoNothingWhileTheWindowIsHidden) {
+    OpenSettingsStandIn(true);
+    Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsEscape);
+    EXPECT_TRUE(Contains(TakeAll(), ControlEvent, SettingsWindow, CancelButton));
+
+    HideWindow(SettingsWindow);
+    Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsEscape);
+    Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsReturn);
+    auto events = TakeAll();
+    EXPECT_FALSE(Contains(events, ControlEvent, SettingsWindow, CancelButton));
+    EXPECT_FALSE(Contains(events, ControlEvent, SettingsWindow, OkButton));
+}
+
+TEST_F(EventLoop, ReturnInTheAboutWindowPostsItsOkButton) {
+    Dispatch(MenuEvent, AboutWindow, ShortcutAboutReturn);
+    EXPECT_TRUE(Contains(TakeAll(), ControlEvent, AboutWindow, AboutOkButton));
+}
+
+TEST_F(EventLoop, ActivationOfTheVisibleSettingsWindowBlocksTheTrayMenu) {
+    OpenSettingsStandIn(false);
+    Dispatch(WindowActivatedEvent, SettingsWindow, 0);
+    EXPECT_EQ(menuAllowed, 1) << "a hidden settings window changes nothing";
+
+    ShowWindowNormal(SettingsWindow);
+    Dispatch(WindowActivatedEvent, SettingsWindow, 0);
+    EXPECT_EQ(menuAllowed, 0);
+}
+
+TEST_F(EventLoop, ActivationWhileTheAboutWindowExistsLeavesTheMenuFlag) {
+    OpenSettingsStandIn(true);
+    ASSERT_TRUE(OpenWindow(AboutWindow, L"About", 200, 210, 0));
+    menuAllowed = 1;
+    Dispatch(WindowActivatedEvent, SettingsWindow, 0);
+    EXPECT_EQ(menuAllowed, 1);
+}
+
+TEST_F(EventLoop, ARightClickOpensNoMenuWhileAWindowShows) {
+    menuAllowed = 0;
+    Dispatch(TrayEvent, SettingsWindow, NumLockTrayIcon, 1);  // would block in the menu otherwise
+    SUCCEED();
+}
+
+TEST_F(EventLoop, TheTrayMenuHasItsFiveEntriesTextsAndImages) {
+    LoadBuiltInTexts();
+    MakeMenuImages();
+    ASSERT_NE(ImageBitmap(HelpImage), nullptr);
+    ASSERT_NE(ImageBitmap(SettingsImage), nullptr);
+    ASSERT_NE(ImageBitmap(QuitImage), nullptr);
+    CreateTrayMenu();
+    HMENU menu = MenuHandle(0);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(GetMenuItemCount(menu), 5);
+
+    struct Entry {
+        int item;
+        const wchar_t* key;
+        int image;  // -1: none
+    } entries[] = {{MenuAbout, L"About", -1}, {MenuHelp, L"Help", HelpImage}, {MenuSettings, L"Settings", SettingsImage},
+                   {0, nullptr, -1},          {MenuQuit, L"Quit", QuitImage}};
+    for (int position = 0; position < 5; ++position) {
+        const Entry& e = entries[position];
+        MENUITEMINFOW info = {sizeof(info)};
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_CHECKMARKS;
+        ASSERT_TRUE(GetMenuItemInfoW(menu, static_cast<UINT>(position), TRUE, &info));
+        if (!e.key) {
+            EXPECT_TRUE(info.fType & MFT_SEPARATOR);
+            continue;
+        }
+        EXPECT_EQ(static_cast<int>(info.wID), e.item);
+        EXPECT_EQ(MenuItemText(0, e.item), LangString(e.key, L"MenuSysTray"));
+        HBITMAP expected = e.image < 0 ? nullptr : ImageBitmap(e.image);
+        EXPECT_EQ(info.hbmpChecked, expected) << "position " << position;
+        EXPECT_EQ(info.hbmpUnchecked, expected) << "position " << position;
+    }
+}
+
+namespace {
+int keyCallbackRuns = 0;
+int CountKeyChange() { return ++keyCallbackRuns; }
+std::vector<std::wstring> shownTexts;
+unsigned shownFlags = 0;
+int AnswerNo(const std::wstring& title, const std::wstring& text, unsigned flags) {
+    EXPECT_EQ(title, ProgramTitle);
+    shownTexts.push_back(text);
+    shownFlags = flags;
+    // What arrives while the question shows.
+    RaiseEvent(TrayEvent, SettingsWindow, NumLockTrayIcon, 1);
+    PostEvent(CapsLockChangedEvent, 0, 0);
+    RaiseEvent(TimerEvent, SettingsWindow, KeyPollTimer, 0);
+    return IDNO;
+}
+}  // namespace
+
+TEST_F(EventLoop, QuitAnsweredNoDropsWhatCameInButKeyChangesStillReachTheirCallbacks) {
+    LoadBuiltInTexts();
+    keyCallbackRuns = 0;
+    shownTexts.clear();
+    BindEvent(CapsLockChangedEvent, CountKeyChange);
+    SetMessageBoxHook(AnswerNo);
+    QuitItem();
+    ASSERT_EQ(shownTexts.size(), 1u);
+    EXPECT_EQ(shownTexts[0], LangString(L"AskQuit", L"General"));
+    EXPECT_EQ(shownFlags, 36u);
+    EXPECT_EQ(keyCallbackRuns, 1);
+    EXPECT_EQ(QueuedEventCount(), 0);
+}
