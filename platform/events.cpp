@@ -82,8 +82,10 @@ int WaitEvent() {
 int PollEvent() {
     if (!queue.empty()) return TakeEvent();
     MSG message;
-    if (!PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return 0;
-    return HandleMessage(message);
+    if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) return HandleMessage(message);
+    // PeekMessageW delivers sent messages even when it finds nothing posted,
+    // and those can raise events: then something is pending after all.
+    return queue.empty() ? 0 : MessageHandled;
 }
 
 int EventWindow() { return current.window; }

@@ -13,4 +13,4 @@ trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; stop_virtual_dis
 # The first Windows process starts the prefix's daemons, which inherit its
 # output handles: start them with a throw-away program.
 wine cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 180
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 180 "${@:2}"

@@ -1,0 +1,36 @@
+// Files and folders: sizes, one-level folder creation, the shell's known
+// folders, whole-file reads, folder listings and whole-file replacement.
+#pragma once
+#include <string>
+#include <vector>
+
+// The size in bytes of the file at `path`, -1 when nothing is there, -2 when
+// it is a directory. A backslash at the end of the path is ignored.
+long long FileSize(const std::wstring& path);
+
+// Creates the one folder that `path` names, after removing blanks, slashes
+// and backslashes from its end; its parent must exist. Non-zero on success.
+int CreateFolder(const std::wstring& path);
+
+// A shell folder (CSIDL_PROGRAM_FILES, CSIDL_APPDATA, ...) with its final
+// backslash, or the empty text when the system has none.
+std::wstring ShellFolder(int csidl);
+// The program-files folder and the user's roaming application-data folder.
+std::wstring ProgramFilesFolder();
+std::wstring AppDataFolder();
+
+// Reads the whole file into `bytes`; false when it cannot be opened for
+// reading (missing, a directory, locked, access denied) or read.
+bool ReadWholeFile(const std::wstring& path, std::string& bytes);
+
+// The names of the entries that match `pattern` (a folder and a wildcard,
+// "C:\\x\\lang\\*.lng"), of every kind, in the order the system lists them;
+// none when the folder is missing or cannot be listed.
+std::vector<std::wstring> ListFolder(const std::wstring& pattern);
+
+// Replaces the file at `path` with `bytes` in one step: the bytes go to a
+// temporary file beside it, are flushed, and the temporary file then takes
+// the old one's place. On any failure the old file keeps what it held and
+// the result is false. A read-only file is not replaced; a hidden one stays
+// hidden.
+bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes);
