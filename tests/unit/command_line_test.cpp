@@ -1,0 +1,243 @@
+// The command-line decision, the notice and usage texts, the balloon record
+// and the carrier of the notice.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "indicator/command_line.h"
+#include "indicator/program.h"
+#include "language/language_table.h"
+#include "platform/parameters.h"
+#include "platform/tray_icons.h"
+#include "platform/windows.h"
+
+namespace {
+
+const char* OutcomeName(CommandLineOutcome outcome) {
+    switch (outcome) {
+    case StartUpGoesOn: return "StartUpGoesOn";
+    case SettingsAtStart: return "SettingsAtStart";
+    case HandOverToInstance: return "HandOverToInstance";
+    case InstanceNotice: return "InstanceNotice";
+    case UsageMessage: return "UsageMessage";
+    }
+    return "?";
+}
+
+struct DecisionCase {
+    int count;
+    std::wstring first;
+    bool instanceRuns;
+    CommandLineOutcome outcome;
+};
+
+TEST(CommandLineDecision, FollowsTheTable) {
+    const DecisionCase cases[] = {
+        {0, L"", false, StartUpGoesOn},
+        {0, L"", true, InstanceNotice},
+        {1, L"/settings", false, SettingsAtStart},
+        {1, L"/settings", true, HandOverToInstance},
+        {1, L"/SETTINGS", false, SettingsAtStart},
+        {1, L"/SeTtInGs", true, HandOverToInstance},
+        {1, L"/settingsx", false, UsageMessage},
+        {1, L"/settingsx", true, InstanceNotice},
+        {1, L"/settings\t", false, UsageMessage},
+        {1, L"/settings ", false, UsageMessage},
+        {1, L"settings", false, UsageMessage},
+        {1, L"-settings", true, InstanceNotice},
+        {1, L"", false, UsageMessage},
+        {1, L"", true, InstanceNotice},
+        {2, L"/settings", false, UsageMessage},
+        {2, L"/settings", true, InstanceNotice},
+        {7, L"", false, UsageMessage},
+    };
+    for (const DecisionCase& c : cases) {
+        EXPECT_STREQ(OutcomeName(DecideCommandLine(c.count, c.first, c.instanceRuns)), OutcomeName(c.outcome))
+            << "count " << c.count << ", first \"" << std::string(c.first.begin(), c.first.end())
+            << "\", instance " << c.instanceRuns;
+    }
+}
+
+// The whole way from a command line to the outcome, as HandleCommandLine
+// takes it: the count, and the first parameter only when it is the only one.
+CommandLineOutcome DecideLine(const std::wstring& line, bool instanceRuns) {
+    std::vector<std::wstring> parameters = SplitParameters(line);
+    int count = parameters.empty() ? 0 : static_cast<int>(parameters.size() - 1);
+    return DecideCommandLine(count, count == 1 ? parameters[1] : L"", instanceRuns);
+}
+
+struct LineCase {
+    std::wstring arguments;
+    CommandLineOutcome alone;
+    CommandLineOutcome withInstance;
+};
+
+TEST(CommandLineDecision, CommandLinesGiveTheirOutcome) {
+    const LineCase cases[] = {
+        {L"", StartUpGoesOn, InstanceNotice},
+        {L"   ", StartUpGoesOn, InstanceNotice},
+        {L" /settings", SettingsAtStart, HandOverToInstance},
+        {L" /Settings  ", SettingsAtStart, HandOverToInstance},
+        {L" \"/SETTINGS\"", SettingsAtStart, HandOverToInstance},
+        {L" /set\"tings\"", SettingsAtStart, HandOverToInstance},
+        {L" /settings\t", UsageMessage, InstanceNotice},
+        {L" /settings2", UsageMessage, InstanceNotice},
+        {L" settings", UsageMessage, InstanceNotice},
+        {L" -settings", UsageMessage, InstanceNotice},
+        {L" /help", UsageMessage, InstanceNotice},
+        {L" \"\"", UsageMessage, InstanceNotice},
+        {L" /settings /settings", UsageMessage, InstanceNotice},
+        {L" \"/settings\"x", UsageMessage, InstanceNotice},
+    };
+    for (const std::wstring& program : {std::wstring(L"C:\\vantrel\\Vantrel.exe"),
+                                        std::wstring(L"\"C:\\Program Files\\Vantrel\\Vantrel.exe\"")}) {
+        for (const LineCase& c : cases) {
+            std::wstring line = program + c.arguments;
+            std::string shown(line.begin(), line.end());
+            EXPECT_STREQ(OutcomeName(DecideLine(line, false)), OutcomeName(c.alone)) << shown;
+            EXPECT_STREQ(OutcomeName(DecideLine(line, true)), OutcomeName(c.withInstance)) << shown;
+        }
+    }
+}
+
+// The texts come from the loaded language, whichever it is.
+class CommandLineTexts : public testing::Test {
+protected:
+    void TearDown() override { ClearLanguageTable(); }
+};
+
+TEST_F(CommandLineTexts, BuiltInEnglish) {
+    LoadBuiltInTexts();
+    EXPECT_EQ(InstanceNoticeText(false), L"An instance of the program is already running.");
+    EXPECT_EQ(InstanceNoticeText(true),
+              L"An instance of the program is already running.\r\n(Right click at the program icon for settings)");
+    EXPECT_EQ(UsageText(), std::wstring(OwnerLine) + L"\n\nUsage: Vantrel [/settings]");
+}
+
+TEST_F(CommandLineTexts, LoadedLanguage) {
+    ClearLanguageTable();
+    AddLanguageGroup(L"General");
+    StoreLangString(L"AlreadyRunning", L"L\u00e4uft schon.");
+    StoreLangString(L"RightClick", L"(Rechtsklick)");
+    StoreLangString(L"Usage", L"Aufruf");
+    EXPECT_EQ(InstanceNoticeText(false), L"L\u00e4uft schon.");
+    EXPECT_EQ(InstanceNoticeText(true), L"L\u00e4uft schon.\r\n(Rechtsklick)");
+    EXPECT_EQ(UsageText(), std::wstring(OwnerLine) + L"\n\nAufruf: Vantrel [/settings]");
+}
+
+TEST_F(CommandLineTexts, MissingTextsShowTheFallback) {
+    ClearLanguageTable();
+    EXPECT_EQ(InstanceNoticeText(true), std::wstring(StringNotFound) + L"\r\n" + StringNotFound);
+    EXPECT_EQ(UsageText(), std::wstring(OwnerLine) + L"\n\n" + StringNotFound + L": Vantrel [/settings]");
+}
+
+// The record with the named fields cleared must be all zero.
+bool RestIsZero(NOTIFYICONDATAW record) {
+    record.cbSize = 0;
+    record.hWnd = nullptr;
+    record.uID = 0;
+    record.uFlags = 0;
+    std::memset(record.szInfo, 0, sizeof(record.szInfo));
+    std::memset(record.szInfoTitle, 0, sizeof(record.szInfoTitle));
+    record.uVersion = 0;
+    record.dwInfoFlags = 0;
+    NOTIFYICONDATAW zero = {};
+    return std::memcmp(&record, &zero, sizeof(record)) == 0;
+}
+
+TEST(BalloonRecord, HoldsTheNoticeForIdentifierOne) {
+    HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234));
+    NOTIFYICONDATAW record = BalloonRecord(window, L"Title", L"Text of the notice", 1);
+    EXPECT_EQ(record.cbSize, 976u);
+    EXPECT_EQ(record.hWnd, window);
+    EXPECT_EQ(record.uID, 1u);
+    EXPECT_EQ(record.uFlags, static_cast<UINT>(NIF_INFO));
+    EXPECT_STREQ(record.szInfo, L"Text of the notice");
+    EXPECT_STREQ(record.szInfoTitle, L"Title");
+    EXPECT_EQ(record.uVersion, 4u);
+    EXPECT_EQ(record.dwInfoFlags, static_cast<DWORD>(NIIF_INFO));
+    EXPECT_TRUE(RestIsZero(record));
+}
+
+TEST(BalloonRecord, SoundFollowsTheBeepFlag) {
+    const struct {
+        int beep;
+        DWORD flags;
+    } cases[] = {{1, 0x01}, {0, 0x11}, {2, 0x01}, {-1, 0x01}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BalloonRecord(nullptr, L"", L"x", c.beep).dwInfoFlags, c.flags) << "beep " << c.beep;
+}
+
+TEST(BalloonRecord, CutsTextAt255AndTitleAt63) {
+    const struct {
+        size_t textLength, titleLength, keptText, keptTitle;
+    } cases[] = {{0, 0, 0, 0}, {255, 63, 255, 63}, {256, 64, 255, 63}, {1000, 300, 255, 63}};
+    for (const auto& c : cases) {
+        std::wstring text(c.textLength, L'T');
+        std::wstring title(c.titleLength, L'H');
+        NOTIFYICONDATAW record = BalloonRecord(nullptr, title, text, 1);
+        EXPECT_EQ(std::wstring(record.szInfo), text.substr(0, c.keptText)) << "text of " << c.textLength;
+        EXPECT_EQ(std::wstring(record.szInfoTitle), title.substr(0, c.keptTitle)) << "title of " << c.titleLength;
+        EXPECT_TRUE(RestIsZero(record));
+    }
+}
+
+struct ShellCall {
+    DWORD message;
+    HWND window;
+    HICON icon;
+};
+std::vector<ShellCall> shellCalls;
+
+BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data) {
+    shellCalls.push_back({message, data->hWnd, data->hIcon});
+    return TRUE;
+}
+
+class InstanceBalloon : public testing::Test {
+protected:
+    void SetUp() override {
+        shellCalls.clear();
+        SetTrayShellFunction(RecordShell);
+    }
+    void TearDown() override {
+        TrayRemoveIcon(BalloonTrayIcon);
+        SetTrayShellFunction(nullptr);
+        CloseWindow(BalloonWindow);
+    }
+};
+
+TEST_F(InstanceBalloon, CarrierIsTheDarkNumLockOffIconOnAHiddenUntitledWindow) {
+    HINSTANCE module = GetModuleHandleW(nullptr);
+    DWORD start = GetTickCount();
+    ShowInstanceBalloon(module, L"", L"An instance runs.", 0);
+    DWORD elapsed = GetTickCount() - start;
+
+    EXPECT_GE(elapsed, 2900u);
+    ASSERT_TRUE(WindowExists(BalloonWindow));
+    HWND window = WindowHandle(BalloonWindow);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(GetWindowTextLengthW(window), 0);
+    ASSERT_EQ(shellCalls.size(), 1u);
+    EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(shellCalls[0].window, window);
+    EXPECT_EQ(shellCalls[0].icon, LoadIconW(module, L"Dark_Num_off"));
+    EXPECT_TRUE(TrayHasIcon(BalloonTrayIcon));
+}
+
+TEST_F(InstanceBalloon, MissingIconEndsAtOnceWithoutTrayIcon) {
+    // A module without the program's icon resources.
+    HINSTANCE module = GetModuleHandleW(L"kernel32.dll");
+    ASSERT_NE(module, nullptr);
+    DWORD start = GetTickCount();
+    ShowInstanceBalloon(module, L"", L"An instance runs.", 1);
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    EXPECT_TRUE(shellCalls.empty());
+    EXPECT_FALSE(TrayHasIcon(BalloonTrayIcon));
+}
+
+}  // namespace
