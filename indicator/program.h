@@ -6,7 +6,7 @@
 inline constexpr const wchar_t* ProgramTitle = L"Vantrel 1.02 (x64)";
 inline constexpr const wchar_t* ProgramVersion = L"1.02";
 // The owner line of the About window and of the usage message.
-inline constexpr const wchar_t* OwnerLine = L"\u00A9 2026 The Vantrel developers";
+inline constexpr const wchar_t* OwnerLine = L"\u00A9 2026 Vantrel team";
 
 // Windows.
 inline constexpr int SettingsWindow = 0;

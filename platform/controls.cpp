@@ -12,7 +12,7 @@
 
 namespace {
 
-enum class Kind { Text, CheckBox, Button, Combo, Image };
+enum class Kind { Text, CheckBox, Button, Combo, Image, Custom };
 
 struct ControlRecord {
     HWND handle = nullptr;
@@ -120,6 +120,11 @@ bool CreateImageControl(int number, int x, int y, int w, int h, HICON icon) {
     if (!Create(number, Kind::Image, L"STATIC", SS_ICON | SS_REALSIZECONTROL, x, y, w, h, L"")) return false;
     SendMessageW(controls[number].handle, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
     return true;
+}
+
+bool CreateCustomControl(int number, const wchar_t* className, DWORD style, int x, int y, int w, int h,
+                         const std::wstring& text) {
+    return Create(number, Kind::Custom, className, style, x, y, w, h, text);
 }
 
 bool ControlExists(int number) { return Find(number) != nullptr; }

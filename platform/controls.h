@@ -15,6 +15,9 @@ bool CreateButton(int number, int x, int y, int w, int h, const std::wstring& te
 // A drop-down list (ComboBoxEx32, not sortable, no typing) with item images.
 bool CreateImageCombo(int number, int x, int y, int w, int h);
 bool CreateImageControl(int number, int x, int y, int w, int h, HICON icon);
+// A control of a class that platform/ registers itself (the link control).
+bool CreateCustomControl(int number, const wchar_t* className, DWORD style, int x, int y, int w, int h,
+                         const std::wstring& text);
 
 bool ControlExists(int number);
 HWND ControlHandle(int number);

@@ -104,6 +104,11 @@ void RaiseEvent(int kind, int window, int object, int type) {
         if (last.kind == kind && last.window == window && last.object == object && last.type == type) return;
     }
     queue.push_back({kind, window, object, type, false});
+    // Raised inside a sent message (a tray click comes from the shell's
+    // process), GetMessageW would go on sleeping: wake it like a post does.
+    // A retrieved message (a timer tick) needs no second wake-up.
+    if (queue.size() == 1 && wakeWindow && InSendMessageEx(nullptr) != ISMEX_NOSEND)
+        PostMessageW(wakeWindow, WakeMessage, 0, 0);
     RunBindings(kind);
 }
 

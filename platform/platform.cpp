@@ -3,10 +3,13 @@
 #include <commctrl.h>
 #include <ole2.h>
 
+#include "platform/beeper.h"
 #include "platform/controls.h"
 #include "platform/events.h"
+#include "platform/http_client.h"
 #include "platform/images.h"
 #include "platform/menus.h"
+#include "platform/tray_icons.h"
 #include "platform/windows.h"
 
 static HINSTANCE platformModule = nullptr;
@@ -29,8 +32,11 @@ void PlatformStart(HINSTANCE module) {
     EventsStart();
     WindowsStart();
     // Tray service start (registers "TaskbarCreated" before the first add).
+    TrayStart();
     // Beep worker start.
+    BeeperStart();
     // HTTP client start.
+    HttpStart();
 
     INITCOMMONCONTROLSEX classes = {sizeof(classes), 0xB48};  // includes ICC_USEREX_CLASSES
     InitCommonControlsEx(&classes);
@@ -43,13 +49,16 @@ void PlatformStart(HINSTANCE module) {
 
 void PlatformEnd() {
     // Tray service end (removes every icon still in use).
+    TrayEnd();
     WindowsEnd();
     MenusEnd();
     ControlsEnd();
     ImagesEnd();
     EventsEnd();
     // Beep worker end.
+    BeeperEnd();
     // HTTP client end.
+    HttpEnd();
     OleUninitialize();
     CoUninitialize();
 }

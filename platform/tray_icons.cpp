@@ -1,9 +1,151 @@
-// Placeholder until this module lands.
 #include "platform/tray_icons.h"
-void TrayStart() {}
-void TrayEnd() {}
-int TrayAddIcon(int, HWND, HICON) { return 0; }
-void TraySetIcon(int, HICON) {}
-void TraySetToolTip(int, const std::wstring&) {}
-void TrayRemoveIcon(int) {}
-int TrayHasIcon(int) { return 0; }
+
+#include <algorithm>
+#include <map>
+
+#include "platform/events.h"
+#include "platform/windows.h"
+
+// Older shells answer a smaller structure with other layouts; the full size
+// is what this program's shells expect.
+static_assert(sizeof(NOTIFYICONDATAW) == 976, "NOTIFYICONDATAW of the full x64 size");
+
+namespace {
+
+std::map<int, TrayIconRecord> icons;
+UINT nextIdentifier = 1;
+UINT taskbarCreatedMessage = 0;
+TrayShellFunction shellFunction = nullptr;
+
+BOOL CallShell(DWORD message, NOTIFYICONDATAW& data) {
+    return shellFunction ? shellFunction(message, &data) : Shell_NotifyIconW(message, &data);
+}
+
+NOTIFYICONDATAW DataFor(HWND owner, UINT identifier) {
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof(data);
+    data.hWnd = owner;
+    data.uID = identifier;
+    return data;
+}
+
+void CopyToolTip(NOTIFYICONDATAW& data, const std::wstring& text) {
+    size_t length = std::min(text.size(), TrayToolTipLength);
+    text.copy(data.szTip, length);
+    data.szTip[length] = L'\0';
+}
+
+TrayIconRecord* Find(int number) {
+    auto it = icons.find(number);
+    return it == icons.end() ? nullptr : &it->second;
+}
+
+// The shell's restart loses every icon; the shell does not bring them back.
+void AddAgain(HWND owner) {
+    for (auto& [number, record] : icons) {
+        if (record.owner != owner) continue;
+        NOTIFYICONDATAW data = DataFor(owner, record.identifier);
+        data.uFlags = NIF_MESSAGE | NIF_ICON;
+        data.uCallbackMessage = TrayCallbackMessage;
+        data.hIcon = record.icon;
+        if (!record.toolTip.empty()) {
+            data.uFlags |= NIF_TIP;
+            CopyToolTip(data, record.toolTip);
+        }
+        CallShell(NIM_ADD, data);
+    }
+}
+
+int MouseType(UINT mouseMessage) {
+    switch (mouseMessage) {
+    case WM_LBUTTONUP: return 0;
+    case WM_RBUTTONUP: return 1;
+    case WM_LBUTTONDBLCLK: return 2;
+    case WM_RBUTTONDBLCLK: return 3;
+    default: return -1;
+    }
+}
+
+bool WatchTrayMessages(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == TrayCallbackMessage) {
+        // Without NIM_SETVERSION the shell puts the identifier in wParam and
+        // the mouse message in lParam.
+        int type = MouseType(static_cast<UINT>(lParam));
+        for (auto& [number, record] : icons) {
+            if (record.owner == hwnd && record.identifier == static_cast<UINT>(wParam)) {
+                if (type >= 0) RaiseEvent(TrayEvent, WindowNumber(hwnd), number, type);
+                break;
+            }
+        }
+        result = 0;
+        return true;
+    }
+    if (taskbarCreatedMessage != 0 && message == taskbarCreatedMessage) AddAgain(hwnd);
+    return false;
+}
+
+}  // namespace
+
+void TrayStart() {
+    taskbarCreatedMessage = RegisterWindowMessageW(L"TaskbarCreated");
+    AddMessageWatcher(WatchTrayMessages);
+}
+
+void TrayEnd() {
+    while (!icons.empty()) TrayRemoveIcon(icons.begin()->first);
+}
+
+int TrayAddIcon(int number, HWND owner, HICON icon) {
+    if (!owner || !icon) return 0;
+    // The program asks TrayHasIcon first; an icon left under the number
+    // would otherwise stay in the tray with nobody to remove it.
+    TrayRemoveIcon(number);
+    NOTIFYICONDATAW data = DataFor(owner, nextIdentifier);
+    data.uFlags = NIF_MESSAGE | NIF_ICON;
+    data.uCallbackMessage = TrayCallbackMessage;
+    data.hIcon = icon;
+    if (!CallShell(NIM_ADD, data)) return 0;
+    icons[number] = {owner, nextIdentifier, icon, std::wstring()};
+    ++nextIdentifier;
+    return 1;
+}
+
+void TraySetIcon(int number, HICON icon) {
+    TrayIconRecord* record = Find(number);
+    if (!record || !icon) return;
+    record->icon = icon;
+    NOTIFYICONDATAW data = DataFor(record->owner, record->identifier);
+    data.uFlags = NIF_ICON;
+    data.hIcon = icon;
+    CallShell(NIM_MODIFY, data);
+}
+
+void TraySetToolTip(int number, const std::wstring& text) {
+    TrayIconRecord* record = Find(number);
+    if (!record) return;
+    record->toolTip = text.substr(0, TrayToolTipLength);
+    NOTIFYICONDATAW data = DataFor(record->owner, record->identifier);
+    data.uFlags = NIF_TIP;
+    CopyToolTip(data, record->toolTip);
+    CallShell(NIM_MODIFY, data);
+}
+
+void TrayRemoveIcon(int number) {
+    TrayIconRecord* record = Find(number);
+    if (!record) return;
+    NOTIFYICONDATAW data = DataFor(record->owner, record->identifier);
+    icons.erase(number);
+    CallShell(NIM_DELETE, data);
+}
+
+int TrayHasIcon(int number) { return Find(number) ? 1 : 0; }
+
+bool TrayIconInfo(int number, TrayIconRecord& record) {
+    TrayIconRecord* found = Find(number);
+    if (found) record = *found;
+    return found != nullptr;
+}
+
+UINT TrayNextIdentifier() { return nextIdentifier; }
+
+void SetTrayShellFunction(TrayShellFunction function) { shellFunction = function; }

@@ -1,0 +1,118 @@
+#include "platform/http_client.h"
+
+#include <curl/curl.h>
+#include <windows.h>
+
+#include <new>
+
+#include "platform/text.h"
+
+struct HttpMemory {
+    std::string bytes;
+};
+
+namespace {
+
+thread_local int connectTimeout = 0;
+
+struct Transfer {
+    std::string url;
+    long connectTimeout = 0;
+    std::string body;
+    bool overflow = false;
+    CURLcode code = CURLE_FAILED_INIT;
+};
+
+size_t KeepBody(char* data, size_t size, size_t count, void* target) {
+    auto* transfer = static_cast<Transfer*>(target);
+    size_t n = size * count;
+    size_t room = HttpKeptBytes - transfer->body.size();
+    if (n > room) {
+        // More than the caller can use: keep enough to tell it so and stop,
+        // so that a huge or endless body neither blocks nor fills memory.
+        transfer->body.append(data, room);
+        transfer->overflow = true;
+        return 0;
+    }
+    transfer->body.append(data, n);
+    return n;
+}
+
+void RunTransfer(Transfer& transfer) {
+    CURL* curl = curl_easy_init();
+    if (!curl) return;
+    curl_easy_setopt(curl, CURLOPT_URL, transfer.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(HttpMaxRedirects));
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpUserAgent);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, transfer.connectTimeout);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(HttpTransferTimeout));
+    // Peer and host-name checks stay at libcurl's default (on). Schannel's
+    // revocation check fails outright when the revocation server cannot be
+    // reached; best effort keeps that from failing every check offline.
+    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    transfer.code = curl_easy_perform(curl);
+    curl_easy_cleanup(curl);
+}
+
+DWORD WINAPI TransferThread(void* parameter) {
+    RunTransfer(*static_cast<Transfer*>(parameter));
+    return 0;
+}
+
+// Windows calls a low-level keyboard hook through the installing thread's
+// message processing and silently removes a hook that does not answer in
+// time; every keystroke on the desktop waits for it meanwhile. So the thread
+// keeps taking sent messages while the transfer runs, and nothing else:
+// posted and input messages stay queued, as they do under a message box.
+void WaitServingSentMessages(HANDLE thread) {
+    for (;;) {
+        DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, 0);
+        if (woken == WAIT_OBJECT_0) return;
+        if (woken == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        WaitForSingleObject(thread, INFINITE);
+        return;
+    }
+}
+
+}  // namespace
+
+void HttpStart() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+void HttpEnd() { curl_global_cleanup(); }
+
+void HttpSetConnectTimeout(int milliseconds) { connectTimeout = milliseconds; }
+
+HttpMemory* HttpDownloadToMemory(const std::wstring& url) {
+    Transfer transfer;
+    transfer.url = WideToUtf8(url);
+    transfer.connectTimeout = connectTimeout;
+    HANDLE thread = CreateThread(nullptr, 0, TransferThread, &transfer, 0, nullptr);
+    if (thread) {
+        WaitServingSentMessages(thread);
+        CloseHandle(thread);
+    } else {
+        RunTransfer(transfer);
+    }
+    bool complete = transfer.code == CURLE_OK || (transfer.code == CURLE_WRITE_ERROR && transfer.overflow);
+    if (!complete) return nullptr;
+    auto* memory = new (std::nothrow) HttpMemory;
+    if (memory) memory->bytes = std::move(transfer.body);
+    return memory;
+}
+
+size_t HttpMemorySize(const HttpMemory* memory) { return memory ? memory->bytes.size() : 0; }
+
+const unsigned char* HttpMemoryData(const HttpMemory* memory) {
+    return memory ? reinterpret_cast<const unsigned char*>(memory->bytes.data()) : nullptr;
+}
+
+void HttpFreeMemory(HttpMemory* memory) { delete memory; }

@@ -1,0 +1,275 @@
+"""The About window and the version check as a user meets them: About from
+the tray menu asks the home page for its version file and shows the program,
+its owner, the home page as a link and what the check found; the window is
+as wide as the description plus 90 units; OK, Return and the close box close
+it, and then the tray menu opens again; the link has the shell open the home
+page; at start-up a newer version opens the window and the current one
+shows nothing; while the check waits for the server, key presses are not
+held up and count once the check is done.
+"""
+
+import re
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import wait_until
+
+REPO = Path(__file__).resolve().parents[2]
+TITLE = "Vantrel 1.02 (x64)"
+# The toolkit gives control number n the child-window id n + 100; the About
+# window's OK button is control 0, its other controls get numbers from 1000.
+CONTROL_ID_BASE = 100
+OK_ID = CONTROL_ID_BASE
+USER_AGENT = "Mozilla/5.0 Gecko/41.0 Firefox/41.0"
+TRIANGLE = "\u23f5"
+
+
+def owner_line():
+    """The owner line as the program has it (indicator/program.h)."""
+    source = (REPO / "indicator" / "program.h").read_text(encoding="utf-8")
+    literal = re.search(r'OwnerLine\s*=\s*L"((?:[^"\\]|\\.)*)"', source)[1]
+    return re.sub(r"\\u([0-9A-Fa-f]{4})", lambda m: chr(int(m[1], 16)), literal)
+
+
+def english(installation):
+    """{(group, key): text} of the shipped English language file."""
+    texts, group = {}, None
+    for line in (installation.lang_dir / "English.lng").read_text(encoding="utf-8-sig").splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            group = line.strip("[]")
+        elif "=" in line and not line.startswith(";"):
+            key, value = (part.strip() for part in line.split("=", 1))
+            texts[(group, key)] = value[1:-1] if value.startswith('"') else value
+    return texts
+
+
+def settings_text(home, update=False, beep=False):
+    words = {True: "True", False: "False"}
+    return (f"[General]\nHome = {home}\n\n[Settings]\nLanguage = English\nIcons = Dark\n"
+            f"MonitorNumLock = True\nMonitorCapsLock = True\nShowStatusOnlyWhenOn = False\n"
+            f"Beep = {words[beep]}\nCheckForUpdate = {words[update]}\n")
+
+
+class Session:
+    """A running Vantrel with both tray icons docked."""
+
+    def __init__(self, vantrel, display, helper, process):
+        self.vantrel, self.display, self.helper, self.process = vantrel, display, helper, process
+        self.texts = english(vantrel)
+        self.caption = self.texts[("MenuSysTray", "About")]
+        display.wait_tray_icons(2, timeout=30)
+        self.main = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20).hwnd
+
+    # -- the tray menu ---------------------------------------------------
+
+    def menus(self):
+        return self.helper.windows(cls="#32768", visible=True)
+
+    def open_menu(self):
+        self.display.right_click(*self.display.tray_icons()[0].centre)
+        return wait_until(lambda: self.menus() and self.menus()[0], timeout=10, message="the tray menu")
+
+    def choose_about(self):
+        """About is the menu's first item: Down, then Return."""
+        self.open_menu()
+        self.helper.tap("down", "return")
+        return self.wait_about()
+
+    # -- the About window ------------------------------------------------
+
+    def about_windows(self):
+        return self.vantrel.windows(title=self.caption, visible=True)
+
+    def wait_about(self, timeout=20):
+        hwnd = self.helper.wait_window(title=self.caption, exe="Vantrel.exe", visible=True, timeout=timeout).hwnd
+        # Its controls come in before it shows; wait for the OK button's focus.
+        wait_until(lambda: any(c.focused and c.id == OK_ID for c in self.helper.children(hwnd)), timeout=10,
+                   message="the About window with OK focused")
+        return hwnd
+
+    def controls(self, hwnd):
+        """The About window's controls in creation order."""
+        return [c for c in self.helper.children(hwnd) if c.parent == hwnd]
+
+    def link(self, hwnd):
+        return next(c for c in self.controls(hwnd) if c.cls == "VantrelHyperlink")
+
+    def wait_closed(self):
+        wait_until(lambda: not self.about_windows(), timeout=10, message="the About window to close")
+
+
+@pytest.fixture
+def start(vantrel, display, helper):
+    def starter(settings, relay=None):
+        vantrel.write_settings(settings)
+        return Session(vantrel, display, helper, vantrel.start(relay=relay))
+    return starter
+
+
+def test_about_from_the_menu_shows_the_program_the_link_and_the_new_version(start, http_server):
+    http_server.route("/vantrel.vsn", body=b"1.03")
+    home = http_server.url("/")
+    session = start(settings_text(home))
+    assert not http_server.requests, "no check at start-up"
+
+    hwnd = session.choose_about()
+
+    request = http_server.wait_requests(1)[0]
+    assert (request.method, request.path) == ("GET", "/vantrel.vsn")
+    assert request.headers.get("User-Agent") == USER_AGENT
+    assert request.headers.get("Accept-Encoding") == "gzip"
+
+    window = session.helper.window(hwnd)
+    assert window.text == "About ..."
+    controls = session.controls(hwnd)
+    texts = [c.text for c in controls if c.cls.lower() != "static" or c.text]
+    assert texts == [TITLE, session.texts[("General", "Description")], owner_line(),
+                     session.texts[("General", "Freeware")], home,
+                     TRIANGLE + "There is the new version 1.03.", "OK"]
+    ok = next(c for c in controls if c.id == OK_ID)
+    assert ok.kind == "default-button"
+    assert ok.focused
+
+    # The window is the description wide plus 90 units (pixels at 96 DPI),
+    # and the message line as wide as the description.
+    by_text = {c.text: c for c in controls}
+    description = by_text[session.texts[("General", "Description")]]
+    message = by_text[TRIANGLE + "There is the new version 1.03."]
+    width = description.rect[2] - description.rect[0]
+    inner = window.client[2] - window.client[0]
+    assert inner == width + 90
+    assert message.rect[2] - message.rect[0] == width
+    assert window.client[2] - ok.rect[2] == 20, "OK ends 20 units inside the right edge"
+    # Roughly as wide as its text: about 40 letters of the message font.
+    assert 150 < width < 400
+
+    # The window sits in the middle of the screen.
+    left, top, right, bottom = window.rect
+    assert abs((left + right) / 2 - 512) <= 1 and abs((top + bottom) / 2 - 384) <= 1
+
+
+def test_the_window_shows_on_the_screen_with_the_blue_link(start, http_server, display):
+    http_server.route("/vantrel.vsn", body=b"1.02")
+    session = start(settings_text(http_server.url("/")))
+    hwnd = session.choose_about()
+    link = session.link(hwnd)
+    picture = display.screenshot(tuple(link.rect))
+    blue = sum(1 for r, g, b in picture.convert("RGB").getdata() if r < 40 and g < 40 and b > 215)
+    assert blue > 30, "the link's text and underline are blue"
+    assert TRIANGLE + "This is the latest version of the program." in [c.text for c in session.controls(hwnd)]
+
+
+@pytest.mark.parametrize("how", ["OK", "Return", "close box"])
+def test_ok_return_and_the_close_box_close_it_and_the_menu_opens_again(start, http_server, helper, how):
+    http_server.route("/vantrel.vsn", body=b"1.02")
+    session = start(settings_text(http_server.url("/")))
+    hwnd = session.choose_about()
+
+    if how == "OK":
+        helper.click_control(hwnd, OK_ID)
+    elif how == "Return":
+        wait_until(lambda: helper.focus_info().foreground == hwnd, timeout=10,
+                   message="the About window in the foreground")
+        helper.tap("return")
+    else:
+        helper.close(hwnd)
+    session.wait_closed()
+
+    session.open_menu()
+    helper.tap("escape")
+
+
+def test_return_on_the_link_closes_and_space_on_it_opens_the_home_page(start, http_server, helper, prefix):
+    http_server.route("/vantrel.vsn", body=b"1.02")
+    home = http_server.url("/")
+    session = start(settings_text(home))
+    hwnd = session.choose_about()
+    wait_until(lambda: helper.focus_info().foreground == hwnd, timeout=10, message="the About window in front")
+
+    helper.tap("tab")
+    wait_until(lambda: session.link(hwnd).focused, timeout=5, message="the link to take the focus")
+    helper.tap("space")
+    wait_until(lambda: prefix.opened_documents() == [home], timeout=20, message="the home page opened")
+    assert session.about_windows(), "the link leaves the window open"
+
+    helper.tap("return")
+    session.wait_closed()
+
+
+def test_a_click_on_the_link_has_the_shell_open_the_home_page(start, http_server, display, prefix):
+    http_server.route("/vantrel.vsn", body=b"1.03")
+    home = http_server.url("/")
+    session = start(settings_text(home), relay=["shell32.ShellExecuteExW", "kernel32.CreateProcessW"])
+    hwnd = session.choose_about()
+    link = session.link(hwnd)
+    left, top = link.rect[0], link.rect[1]
+    display.click(left + 10, top + 6)
+
+    wait_until(lambda: prefix.opened_documents() == [home], timeout=20, message="the home page opened")
+    calls = session.process.relay_calls("ShellExecuteExW", "CreateProcessW")
+    assert any(call.function == "ShellExecuteExW" for call in calls), calls
+    assert any(call.function == "CreateProcessW" and home in str(call.args) for call in calls), calls
+    assert session.about_windows()
+
+
+def test_an_https_server_with_an_untrusted_certificate_gives_no_version(start, https_server):
+    https_server.route("/vantrel.vsn", body=b"1.03")
+    session = start(settings_text(https_server.url("/")))
+    hwnd = session.choose_about()
+    reached = bool(https_server.requests)
+    texts = [c.text for c in session.controls(hwnd)]
+    if TRIANGLE + "There is the new version 1.03." in texts:
+        # Schannel checks the certificate for libcurl; Wine's Schannel checks
+        # none, so there the version comes through.
+        assert reached
+        pytest.skip("this Schannel accepts an untrusted certificate (Wine does)")
+    assert TRIANGLE + "Error reading version information." in texts
+    assert not reached, "no request gets through the failed handshake"
+
+
+def test_a_startup_check_against_a_newer_version_opens_the_window(start, http_server):
+    http_server.route("/vantrel.vsn", body=b"1.10")
+    session = start(settings_text(http_server.url("/"), update=True))
+    hwnd = session.wait_about()
+    assert TRIANGLE + "There is the new version 1.10." in [c.text for c in session.controls(hwnd)]
+    assert len(http_server.requests) == 1
+
+
+def test_a_startup_check_against_the_current_version_shows_nothing(start, http_server):
+    http_server.route("/vantrel.vsn", body=b"1.02")
+    session = start(settings_text(http_server.url("/"), update=True))
+    http_server.wait_requests(1)
+    time.sleep(3)
+    assert not session.vantrel.windows(title=session.caption), "no About window, not even a hidden one"
+    # The tray menu opens: nothing blocks it.
+    session.open_menu()
+    session.helper.tap("escape")
+
+
+def test_while_the_check_waits_a_key_press_is_not_held_up_and_counts_afterwards(start, http_server, helper):
+    # The server answers only after 6 s; meanwhile Caps Lock is pressed.
+    http_server.route("/vantrel.vsn", body=b"1.03", delay=6)
+    session = start(settings_text(http_server.url("/"), update=True, beep=True), relay=["kernel32.Beep"])
+    http_server.wait_requests(1)
+    before = helper.key_state().capslock.on
+    started = time.monotonic()
+    helper.tap("caps_lock")
+    tapped = time.monotonic()
+    assert tapped - started < 2, "the keystroke waited for the program"
+    assert helper.key_state().capslock.on != before
+
+    # The change waits in the queue while the check runs, and is handled
+    # (with its beep) once the About window with the new version is open.
+    tone = 1500 if before else 2000
+
+    def change_beeps():
+        return [c for c in session.process.relay_calls("Beep") if c.dll == "kernel32" and c.args[:2] == [tone, 300]]
+    time.sleep(1)
+    assert time.time() < http_server.requests[0].time + 6, "the test came too late"
+    assert not change_beeps()
+    hwnd = session.wait_about(timeout=20)
+    assert TRIANGLE + "There is the new version 1.03." in [c.text for c in session.controls(hwnd)]
+    wait_until(lambda: len(change_beeps()) == 1, timeout=10, message="the change beep")

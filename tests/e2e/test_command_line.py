@@ -1,0 +1,173 @@
+"""The command line and the single instance: a second start tells the user
+that the program runs (a balloon at a tray icon of its own, for about three
+seconds) or hands "/settings" over to the running instance, and ends; a
+first start with "/settings" shows the settings window; any other command
+line shows how to call the program. Every such end has exit code 0. At each
+start that goes on, the program's entry in the shell's tray-icon settings
+gets "IsPromoted" = 1.
+"""
+
+import re
+import time
+
+import pytest
+
+from harness import wait_until
+
+TITLE = "Vantrel 1.02 (x64)"
+OWNER_LINE = "\u00a9 2026 Vantrel team"
+NOTIFY_ICON_SETTINGS = r"HKCU\Control Panel\NotifyIconSettings"
+NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_SETVERSION = 0, 1, 2, 4
+WM_UPDATEUISTATE = 0x128
+MB_ICONINFORMATION = 0x40
+
+SETTINGS = ("[General]\nHome = http://127.0.0.1:9/\n\n[Settings]\nLanguage = English\nIcons = Dark\n"
+            "MonitorNumLock = True\nMonitorCapsLock = True\nShowStatusOnlyWhenOn = False\nBeep = True\n"
+            "CheckForUpdate = False\n")
+TRACED = ["shell32.Shell_NotifyIconW", "user32.FindWindowW", "user32.SendMessageW", "user32.ShowWindow",
+          "user32.SetForegroundWindow", "user32.IsWindowVisible", "user32.MessageBoxW", "kernel32.Sleep",
+          "kernel32.ExitProcess"]
+
+
+def words(text):
+    return re.sub(r"\s+", " ", text).strip().lower()
+
+
+@pytest.fixture
+def running(vantrel, display, helper):
+    """A first instance with its two tray icons and its hidden settings window."""
+    vantrel.write_settings(SETTINGS)
+    process = vantrel.start(name="first")
+    display.wait_tray_icons(2, timeout=30)
+    window = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20)
+    assert not window.visible
+    return process, window
+
+
+def balloons(helper):
+    """The shell's balloon notices that show now."""
+    return helper.windows(cls="tooltips_class32", exe="explorer.exe", visible=True)
+
+
+def add_entry(prefix, name, executable_path):
+    key = NOTIFY_ICON_SETTINGS + "\\" + name
+    prefix.reg_set(key, "ExecutablePath", executable_path)
+    return key
+
+
+def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(running, vantrel, display, helper, prefix,
+                                                                        tmp_path):
+    first, window = running
+    # The first start has promoted its entry; a second start must not look.
+    entry = add_entry(prefix, "vantrel-entry", vantrel.exe.upper())
+    prefix.reg_set(entry, "IsPromoted", 0, type="REG_DWORD")
+
+    started = time.monotonic()
+    second = vantrel.start(relay=TRACED, name="second")
+    balloon = wait_until(lambda: balloons(helper) and balloons(helper)[0], timeout=10, message="a balloon notice")
+    left, top, right, bottom = balloon.rect
+    text = words(display.ocr((left, top, right, bottom)))
+    carriers = [w for w in vantrel.windows() if w.pid != window.pid and w.cls == window.cls]
+    assert second.wait(20) == 0
+    elapsed = time.monotonic() - started
+
+    assert "already running" in text, text
+    assert 3.0 <= elapsed < 12, elapsed
+    (carrier,) = carriers
+    assert carrier.text == "" and not carrier.visible
+    calls = second.relay_calls()
+    (find,) = [c for c in calls if c.function == "FindWindowW"]
+    assert find.args[1] == TITLE and find.retval == window.hwnd
+    tray = [c for c in calls if c.function == "Shell_NotifyIconW"]
+    assert [c.args[0] for c in tray] == [NIM_ADD, NIM_SETVERSION, NIM_MODIFY, NIM_DELETE]
+    assert all(c.retval == 1 for c in tray[:3])
+    (sleep,) = [c for c in calls if c.function == "Sleep" and c.args[0] == 3000]
+    assert tray[2].time <= sleep.time < tray[3].time
+    # The shell saw the notice for identifier 1 of the carrier, NIF_INFO alone.
+    daemons = (tmp_path / "wine-daemons.log").read_text(errors="replace")
+    assert re.search(rf"modify_icon id=0x1 hwnd=0*{carrier.hwnd:X} flags=10\b", daemons, re.I), \
+        "no NIF_INFO modify of the carrier in the shell's trace"
+    assert not [c for c in calls if c.function in ("SendMessageW", "ShowWindow", "SetForegroundWindow")
+                and c.args and c.args[0] == window.hwnd]
+    assert not [c for c in calls if c.function == "MessageBoxW"]
+
+    assert first.running()
+    assert not helper.window(window.hwnd).visible
+    wait_until(lambda: not balloons(helper), timeout=10, message="the notice to go with its icon")
+    assert len(display.wait_tray_icons(2, timeout=10)) == 2
+    promoted = prefix.reg_get(entry, "IsPromoted")
+    assert (promoted.type, promoted.value) == ("REG_DWORD", 0)
+
+
+def test_second_start_with_settings_brings_the_first_window_to_the_front(running, vantrel, display, helper):
+    first, window = running
+    second = vantrel.start("/SeTTings", relay=TRACED, name="second")
+    assert second.wait(20) == 0
+
+    shown = helper.window(window.hwnd)
+    assert shown.visible
+    wait_until(lambda: helper.focus_info().foreground == window.hwnd, timeout=10,
+               message="the settings window in the foreground")
+    calls = [c for c in second.relay_calls() if c.function != "Sleep"]
+    handover = [(c.function, c.args) for c in calls
+                if c.function in ("SendMessageW", "ShowWindow", "SetForegroundWindow", "IsWindowVisible")]
+    assert handover == [("SendMessageW", [window.hwnd, WM_UPDATEUISTATE, 0x30002, 0]),
+                        ("ShowWindow", [window.hwnd, 1]),
+                        ("SetForegroundWindow", [window.hwnd]),
+                        ("IsWindowVisible", [window.hwnd])]
+    assert [c for c in calls if c.function == "IsWindowVisible"][0].retval != 0
+    assert not [c for c in calls if c.function in ("Shell_NotifyIconW", "MessageBoxW")]
+    assert first.running()
+    assert len(display.tray_icons()) == 2
+
+
+def test_settings_as_the_first_start_shows_the_settings_window(vantrel, display, helper):
+    vantrel.write_settings(SETTINGS)
+    process = vantrel.start("/settings")
+    window = wait_until(lambda: [w for w in vantrel.windows(title=TITLE) if w.visible], timeout=30,
+                        message="the settings window")[0]
+    display.wait_tray_icons(2, timeout=30)
+    assert process.running()
+    assert helper.window(window.hwnd).visible
+
+
+@pytest.mark.parametrize("arguments", [["/help"], ["settings"], ["/settings", "/settings"], ["/settingsx"],
+                                       ["-settings"], [""]],
+                         ids=["help", "no-slash", "twice", "further-character", "hyphen", "empty"])
+def test_other_command_lines_show_the_usage_and_end(vantrel, display, helper, arguments):
+    vantrel.write_settings(SETTINGS)
+    process = vantrel.start(*arguments, relay=["user32.MessageBoxW", "shell32.Shell_NotifyIconW"])
+    box = helper.wait_message_box(TITLE, timeout=30)
+    assert box.text == f"{OWNER_LINE}\n\nUsage: Vantrel [/settings]"
+    (call,) = process.relay_calls("MessageBoxW")
+    assert call.args[2:] == [TITLE, MB_ICONINFORMATION]
+    assert [w for w in vantrel.windows() if w.cls not in ("#32770", "IME")] == [], "no window but the message box"
+    helper.press_button(box.hwnd, "OK")
+    assert process.wait(20) == 0
+    assert process.relay_calls("Shell_NotifyIconW") == []
+    assert display.tray_icons() == []
+
+
+def test_usage_speaks_the_loaded_language(vantrel, helper):
+    vantrel.write_settings(SETTINGS.replace("Language = English", "Language = Deutsch"))
+    process = vantrel.start("/hilfe")
+    box = helper.wait_message_box(TITLE, timeout=30)
+    assert box.text == f"{OWNER_LINE}\n\nAufruf: Vantrel [/settings]"
+    helper.press_button(box.hwnd, "OK")
+    assert process.wait(20) == 0
+
+
+@pytest.mark.parametrize("flag", [None, 0], ids=["missing", "zero"])
+def test_start_promotes_the_entry_whose_path_matches_in_another_case(vantrel, display, prefix, flag):
+    vantrel.write_settings(SETTINGS)
+    other = add_entry(prefix, "another-program", r"C:\Tools\Other.exe")
+    entry = add_entry(prefix, "vantrel-entry", vantrel.exe.swapcase())
+    if flag is not None:
+        prefix.reg_set(entry, "IsPromoted", flag, type="REG_DWORD")
+    process = vantrel.start()
+    display.wait_tray_icons(2, timeout=30)
+    assert process.running()
+    promoted = wait_until(lambda: (value := prefix.reg_get(entry, "IsPromoted")).exists and value, timeout=10,
+                          message="IsPromoted")
+    assert (promoted.type, promoted.value) == ("REG_DWORD", 1)
+    assert not prefix.reg_get(other, "IsPromoted").exists

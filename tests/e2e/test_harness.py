@@ -1,0 +1,272 @@
+"""The test bed itself: keys, tray, screen, windows, registry, relay traces
+and web servers work as the feature tests rely on, and Vantrel.exe starts."""
+
+import gzip
+import socket
+import ssl
+import subprocess
+import time
+import urllib.error
+import urllib.request
+
+import pytest
+
+from harness import HelperError, count_pixels, stalled_port, unused_port, wait_until
+
+IDNO = 7
+
+
+@pytest.mark.parametrize("key, state", [("caps_lock", "capslock"), ("num_lock", "numlock")])
+def test_send_input_of_a_lock_key_toggles_the_state_another_process_reads(helper, key, state):
+    assert not helper.key_state()[state].on
+    helper.tap(key)
+    assert helper.key_state()[state].on
+    other = "numlock" if state == "capslock" else "capslock"
+    assert not helper.key_state()[other].on
+    helper.tap(key)
+    assert not helper.key_state()[state].on
+
+
+def test_held_key_reads_down_until_released(helper):
+    helper.key_down("caps_lock")
+    assert helper.key_state().capslock.down
+    helper.key_up("caps_lock")
+    assert not helper.key_state().capslock.down
+
+
+def test_test_icon_docks_in_the_tray_and_shows_its_colour(display, prefix, helper):
+    icon = helper.tray_icon("ff0000", "Red tip")
+    assert icon.first.added
+    (docked,) = display.wait_tray_icons(1)
+    left, top, right, bottom = display.tray_box
+    assert left <= docked.x and docked.x + docked.width <= right and top <= docked.y < bottom
+    assert count_pixels(display.screenshot(docked.box), (255, 0, 0)) >= 200  # 16 x 16 = 256
+    assert count_pixels(display.screenshot((0, 0, 400, 400)), (255, 0, 0)) == 0
+
+    display.right_click(*docked.centre)
+    icon.wait_event(lambda e: e.get("name") == "WM_RBUTTONUP")
+
+    helper.close(icon.hwnd)
+    icon.wait(timeout=10)
+    display.wait_tray_icons(0)
+    actions = [(e.action, e.id) for e in prefix.systray_events() if e.hwnd == icon.hwnd]
+    assert actions[0] == ("add_icon", 1) and actions[-1] == ("hide_icon", 1)
+
+
+def test_two_icons_dock_side_by_side_in_the_order_added(display, helper):
+    helper.tray_icon("ff0000")
+    display.wait_tray_icons(1)
+    helper.tray_icon("0000ff")
+    first, second = display.wait_tray_icons(2)
+    assert second.x >= first.x + first.width
+    # trayer puts the newer icon to the left
+    colours = [display.screenshot(i.box).getpixel((i.width // 2, i.height // 2)) for i in (first, second)]
+    assert colours == [(0, 0, 255), (255, 0, 0)]
+
+
+def test_icons_dock_again_in_a_restarted_tray(display, helper):
+    helper.tray_icon("ff0000")
+    display.wait_tray_icons(1)
+    display.restart_tray()
+    (docked,) = display.wait_tray_icons(1)
+    assert count_pixels(display.screenshot(docked.box), (255, 0, 0)) >= 200
+
+
+def test_tooltip_of_a_tray_icon_reads_by_ocr(display, helper):
+    helper.tray_icon("00ff00", "Harness tip")
+    (docked,) = display.wait_tray_icons(1)
+    display.hover(*docked.centre)
+    tip = helper.wait_window(cls="tooltips_class32", visible=True)
+    assert display.ocr(tip.rect, single_line=True) == "Harness tip"
+
+
+@pytest.mark.parametrize("flags, icon", [(36, True), (4, False)])
+def test_message_box_is_read_and_answered_by_its_button(helper, flags, icon):
+    box_process = helper.message_box("Harness check", "First line\nQuit program?", flags)
+    box = helper.wait_message_box("Harness check")
+    assert box.text == "First line\nQuit program?"
+    assert box.buttons == ["&Yes", "&No"]
+    assert box.icon == icon
+    helper.press_button(box.hwnd, "No")
+    assert box_process.wait(timeout=10) == 0
+    assert box_process.lines()[-1].result == IDNO
+    assert helper.message_boxes("Harness check") == []
+
+
+def test_controls_of_a_window_are_read_and_used(helper):
+    demo = helper.demo_window("Harness demo")
+    window = helper.wait_window(title="Harness demo", visible=True)
+    assert window.hwnd == demo.hwnd
+    check = helper.control(demo.hwnd, 2)
+    assert (check.kind, check.checked, check.focused, check.text) == ("checkbox", False, True, "Check me")
+    combo = next(c for c in helper.children(demo.hwnd) if c.cls == "ComboBoxEx32")
+    assert (combo.items, combo.selected) == (["First", "Second"], 1)
+    assert helper.control(demo.hwnd, 5).items == ["Alpha", "Beta"]
+    assert helper.control(demo.hwnd, 4).kind == "default-button"
+
+    helper.click_control(demo.hwnd, 2)
+    assert helper.control(demo.hwnd, 2).checked
+    demo.wait_event(lambda e: e.get("command") == 2)
+    helper.select_item(demo.hwnd, 3, 0)
+    assert helper.control(demo.hwnd, 3).selected == 0
+    helper.set_foreground(demo.hwnd)
+    wait_until(lambda: helper.focus_info().focus == check.hwnd)
+    helper.tap("tab")
+    focus = wait_until(lambda: (f := helper.focus_info().focus) != check.hwnd and f)
+    assert focus in [c.hwnd for c in helper.children(demo.hwnd) if c.id == 3]
+
+    helper.close(demo.hwnd)
+    demo.wait_event(lambda e: e.get("closed"))
+    helper.wait_no_window(title="Harness demo")
+
+
+@pytest.mark.parametrize("kind, value", [
+    ("REG_SZ", "Grüße ✓ \"quoted\""),
+    ("REG_EXPAND_SZ", "%APPDATA%\\Vantrel"),
+    ("REG_DWORD", 0),
+    ("REG_DWORD", 0xFFFFFFFF),
+    ("REG_QWORD", 1 << 40),
+    ("REG_BINARY", b"\x00\x01\xfe"),
+    ("REG_MULTI_SZ", ["one", "two"]),
+])
+def test_registry_value_round_trips(prefix, kind, value):
+    key = r"HKCU\Control Panel\NotifyIconSettings\1234"
+    prefix.reg_set(key, "Value", value, kind)
+    got = prefix.reg_get(key, "Value")
+    assert got.exists and got.type == kind
+    assert got.value == (value.hex() if isinstance(value, bytes) else value)
+    assert prefix.reg_key(r"HKCU\Control Panel\NotifyIconSettings").subkeys == ["1234"]
+
+
+def test_registry_is_shared_with_other_windows_programs_and_deletes(prefix):
+    key = r"HKCU\Software\VantrelHarness"
+    prefix.reg_set(key, "IsPromoted", 1, "REG_DWORD")
+    query = subprocess.run(["wine", "reg", "query", key, "/v", "IsPromoted"], env=prefix.env(),
+                           capture_output=True, text=True, timeout=60)
+    assert "0x1" in query.stdout
+    assert prefix.reg_delete_value(key, "IsPromoted")
+    assert prefix.reg_get(key, "IsPromoted").exists is False
+    assert prefix.reg_delete_key(key)
+    assert prefix.reg_get(key, "IsPromoted").key_exists is False
+
+
+def test_relay_trace_gives_calls_with_numbers_and_texts(prefix):
+    box = prefix.start(prefix.helper.exe, "message-box", "Relay check", "Grüße\n\"zwei\"", 0x40,
+                       relay=["user32.MessageBoxW"], locale="C.UTF-8")
+    (call,) = box.wait_relay_calls("MessageBoxW")
+    assert call.name == "user32.MessageBoxW" and call.pid and call.time
+    assert call.args == [0, "Grüße\n\"zwei\"", "Relay check", 0x40]
+    shown = prefix.helper.wait_message_box("Relay check")
+    prefix.helper.press_button(shown.hwnd, "OK")
+    assert box.wait(10) == 0
+    assert box.relay_calls("MessageBoxW")[0].retval == 1
+
+
+def test_locale_follows_lc_all_and_exit_codes_come_through(prefix):
+    german = prefix.run(prefix.helper.exe, "locale", locale="de_AT.UTF-8")
+    assert german.exit_code == 0 and '"locale": "de-AT"' in german.stdout()
+    wrong = prefix.run(prefix.helper.exe, "no-such-command")
+    assert wrong.exit_code == 1 and "usage" in wrong.stdout()
+
+
+def test_what_the_shell_opens_in_a_browser_is_recorded(prefix):
+    prefix.run("C:\\windows\\system32\\winebrowser.exe", "http://127.0.0.1:9/download/")
+    assert prefix.opened_documents() == ["http://127.0.0.1:9/download/"]
+
+
+def test_file_held_without_sharing_cannot_be_opened_again(prefix, tmp_path):
+    target = prefix.unix_path(r"C:\held.txt")
+    target.write_text("x")
+    holder = prefix.helper.hold_file(r"C:\held.txt")
+    with pytest.raises(HelperError):
+        prefix.helper.hold_file(r"C:\held.txt")
+    holder.kill()
+    prefix.helper.hold_file(r"C:\held.txt").kill()
+
+
+@pytest.mark.parametrize("folder, settings_in_appdata", [
+    (None, False),
+    pytest.param("C:\\Program Files\\Vantrel\\", True,
+                 marks=pytest.mark.install_dir("C:\\Program Files\\Vantrel\\")),
+])
+def test_package_is_installed_where_asked(vantrel, prefix, folder, settings_in_appdata):
+    assert vantrel.windows_dir == (folder or "C:\\vantrel\\")
+    assert (vantrel.unix_dir / "Vantrel.exe").is_file()
+    assert vantrel.lang_dir.is_dir() and vantrel.doc_dir.is_dir()
+    if settings_in_appdata:
+        assert vantrel.settings_file == prefix.appdata + "\\Vantrel\\Vantrel.ini"
+    else:
+        assert vantrel.settings_file == vantrel.windows_dir + "Vantrel.ini"
+    assert prefix.windows_path(vantrel.settings_path) == vantrel.settings_file
+
+
+def test_vantrel_starts_and_keeps_running(vantrel):
+    program = vantrel.start()
+    time.sleep(4)
+    assert program.running(), f"Vantrel.exe ended with {program.exit_code}: {program.stderr()[-2000:]}"
+    program.kill()
+
+
+# -- web servers (loopback only) ---------------------------------------------
+
+def _fetch(url, context=None, headers=None):
+    request = urllib.request.Request(url, headers=headers or {})
+    with urllib.request.urlopen(request, timeout=10, context=context) as response:
+        return response.status, dict(response.headers.items()), response.read()
+
+
+def test_http_server_serves_routes_and_records_requests(http_server):
+    http_server.route("/vantrel.vsn", body="1.03")
+    http_server.route("/packed.vsn", body=b"1.04", gzip=True)
+    http_server.route("/moved/vantrel.vsn", redirect="/vantrel.vsn")
+    http_server.route("/fail.vsn", body=b"1.05", status=500)
+    ua = {"User-Agent": "Mozilla/5.0 Gecko/41.0 Firefox/41.0"}
+    assert _fetch(http_server.url("/vantrel.vsn"), headers=ua)[::2] == (200, b"1.03")
+    status, headers, body = _fetch(http_server.url("/packed.vsn"))
+    assert headers["Content-Encoding"] == "gzip" and gzip.decompress(body) == b"1.04"
+    assert _fetch(http_server.url("/moved/vantrel.vsn"))[2] == b"1.03"
+    with pytest.raises(urllib.error.HTTPError) as failed:
+        _fetch(http_server.url("/fail.vsn"))
+    assert failed.value.code == 500 and failed.value.read() == b"1.05"
+    with pytest.raises(urllib.error.HTTPError) as missing:
+        _fetch(http_server.url("/nothing"))
+    assert missing.value.code == 404
+    assert http_server.requests[0].headers["User-Agent"] == ua["User-Agent"]
+    assert [r.path for r in http_server.requests] == [
+        "/vantrel.vsn", "/packed.vsn", "/moved/vantrel.vsn", "/vantrel.vsn", "/fail.vsn", "/nothing"]
+    assert http_server.url("/").startswith("http://127.0.0.1:")
+
+
+def test_http_server_slow_and_endless_answers_are_bounded(http_server):
+    http_server.route("/slow", body=b"1.03", delay=1.0)
+    http_server.route("/endless", endless=True)
+    start = time.monotonic()
+    assert _fetch(http_server.url("/slow"))[2] == b"1.03"
+    assert time.monotonic() - start >= 1.0
+    with urllib.request.urlopen(http_server.url("/endless"), timeout=10) as response:
+        assert len(response.read(1 << 20)) == 1 << 20
+    port = http_server.port
+    http_server.stop()
+    with pytest.raises(OSError):
+        _fetch(f"http://127.0.0.1:{port}/slow")
+
+
+def test_https_server_has_an_untrusted_certificate(https_server):
+    https_server.route("/vantrel.vsn", body=b"1.03")
+    with pytest.raises(urllib.error.URLError) as refused:
+        _fetch(https_server.url("/vantrel.vsn"))
+    assert isinstance(refused.value.reason, ssl.SSLCertVerificationError)
+    unchecked = ssl.create_default_context()
+    unchecked.check_hostname = False
+    unchecked.verify_mode = ssl.CERT_NONE
+    assert _fetch(https_server.url("/vantrel.vsn"), context=unchecked)[2] == b"1.03"
+
+
+def test_unused_port_refuses_and_stalled_port_hangs():
+    with pytest.raises(ConnectionRefusedError):
+        socket.create_connection(("127.0.0.1", unused_port()), timeout=2).close()
+    with stalled_port() as stalled:
+        start = time.monotonic()
+        with pytest.raises(socket.timeout):
+            socket.create_connection(("127.0.0.1", stalled.port), timeout=1.5).close()
+        assert time.monotonic() - start >= 1.4

@@ -1,0 +1,316 @@
+"""The lock-key indicator as a user meets it: both tray icons in the dark
+theme at a start without settings, a press of Caps Lock changes its icon and
+beeps (on a thread of its own, so the keyboard is never held up), a held key
+counts once, the tooltips name key and state, the 5-second check asks for
+its short beep, the icons come back when the tray host restarts, and the
+tray menu offers Quit, which asks first.
+"""
+
+import re
+import subprocess
+import time
+
+import pytest
+
+from harness import count_pixels, wait_until
+from harness.display import TRAY_HEIGHT, TRAY_WIDTH
+
+TITLE = "Vantrel 1.02 (x64)"
+RELAY = ["kernel32.Beep", "shell32.Shell_NotifyIconW"]
+NIM_ADD, NIM_MODIFY, NIM_DELETE = 0, 1, 2
+RED, WHITE, BLACK = (255, 0, 0), (255, 255, 255), (0, 0, 0)
+
+
+class Indicator:
+    """A running Vantrel with both tray icons docked.
+
+    trayer docks a newer icon to the left of the older ones, and Num Lock's
+    is added first: icons() gives (Caps Lock, Num Lock).
+    """
+
+    def __init__(self, vantrel, display, helper):
+        self.display, self.helper = display, helper
+        self.process = vantrel.start(relay=RELAY)
+        display.wait_tray_icons(2, timeout=30)
+        self.hwnd = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20).hwnd
+        self.settled_pictures()
+
+    def settled_pictures(self):
+        """The icons' pictures once they have been painted and hold still."""
+        def settled():
+            first = [self.picture(icon) for icon in self.icons()]
+            time.sleep(0.3)
+            second = [self.picture(icon) for icon in self.icons()]
+            painted = all(count_pixels(p, BLACK, tolerance=40) + count_pixels(p, WHITE, tolerance=40) > 100
+                          for p in second)
+            return second if painted and first == second else None
+        return wait_until(settled, timeout=15, message="the tray icons painted")
+
+    def icons(self):
+        caps, num = self.display.wait_tray_icons(2)
+        return caps, num
+
+    def picture(self, icon):
+        return self.display.screenshot(icon.box)
+
+    def beeps(self):
+        return [tuple(call.args) for call in self.process.relay_calls("Beep") if call.dll == "kernel32"]
+
+    def change_beeps(self):
+        return [beep for beep in self.beeps() if beep != (20, 1)]
+
+    def shell_calls(self):
+        return self.process.relay_calls("Shell_NotifyIconW")
+
+    def main_thread(self):
+        """The program's thread: the one that talks to the shell."""
+        return self.shell_calls()[0].tid
+
+    def wait_change_beeps(self, count, timeout=10):
+        def enough():
+            beeps = self.change_beeps()
+            return beeps if len(beeps) >= count else None
+        return wait_until(enough, timeout=timeout, message=f"{count} change beep(s)")
+
+    def tooltip(self, icon):
+        # A tooltip shows only after the pointer comes from elsewhere.
+        self.display.move(10, 10)
+        wait_until(lambda: not self.helper.windows(cls="tooltips_class32", visible=True), timeout=10,
+                   message="no tooltip")
+        self.display.hover(*icon.centre)
+        tip = self.helper.wait_window(cls="tooltips_class32", visible=True, timeout=10)
+        return self.display.ocr(tip.rect, single_line=True)
+
+    def menus(self):
+        return self.helper.windows(cls="#32768", visible=True)
+
+    def open_menu(self):
+        self.display.right_click(*self.icons()[1].centre)
+        return wait_until(lambda: self.menus() and self.menus()[0], timeout=10, message="the tray menu")
+
+    def choose_quit(self):
+        """Quit from the tray menu: Up from no selection lands on the last item."""
+        self.open_menu()
+        self.helper.tap("up", "return")
+        return self.helper.wait_message_box(TITLE, timeout=10)
+
+
+def difference(first, second):
+    """How many pixels two icon pictures of one size differ in, at the best
+    vertical shift of up to two pixels (a re-docked icon may sit higher or
+    lower, with a stale row above it)."""
+    width, height = first.size
+    best = width * height
+    for shift in range(-2, 3):
+        rows = range(max(0, shift), min(height, height + shift))
+        count = sum(1 for y in rows for x in range(width)
+                    if first.getpixel((x, y)) != second.getpixel((x, y - shift)))
+        best = min(best, count + abs(shift) * width)
+    return best
+
+
+def restart_tray(display):
+    """Kill trayer and start a new one on the same display, as a tray host
+    that crashed and came back."""
+    def panel():
+        try:
+            return display._panel()
+        except subprocess.CalledProcessError:
+            return None  # the tree changed while it was read
+    display._trayer.kill()
+    display._trayer.wait(timeout=10)
+    wait_until(lambda: not panel(), timeout=10, message="trayer's panel to go")
+    display._trayer = subprocess.Popen(
+        ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", str(TRAY_WIDTH),
+         "--heighttype", "pixel", "--height", str(TRAY_HEIGHT)],
+        env=display.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_until(panel, timeout=15, message="the new trayer's panel")
+
+
+@pytest.fixture
+def indicator(vantrel, display, helper):
+    """Vantrel started without a settings file, with Beep and Shell_NotifyIconW traced."""
+    assert not vantrel.settings_path.exists()
+    return Indicator(vantrel, display, helper)
+
+
+def test_without_settings_both_icons_show_the_dark_theme_and_num_lock_off_has_its_red_bar(indicator):
+    assert not indicator.helper.key_state().numlock.on
+    caps, num = indicator.icons()
+    num_picture, caps_picture = indicator.picture(num), indicator.picture(caps)
+    assert count_pixels(num_picture, RED, tolerance=40) >= 15, "the red bar over the 1"
+    assert count_pixels(caps_picture, RED, tolerance=40) == 0
+    for picture in (num_picture, caps_picture):
+        assert count_pixels(picture, BLACK, tolerance=40) > count_pixels(picture, WHITE, tolerance=40)
+    adds = [c for c in indicator.shell_calls() if c.args[0] == NIM_ADD]
+    assert len(adds) == 2
+    assert indicator.change_beeps() == [], "no change beep at start"
+
+
+def test_caps_lock_presses_change_its_icon_and_beep_off_the_main_thread(indicator):
+    caps, num = indicator.icons()
+    off_picture, num_before = indicator.picture(caps), indicator.picture(num)
+
+    indicator.helper.tap("caps_lock")
+    assert indicator.wait_change_beeps(1) == [(2000, 300)]
+    on_picture = wait_until(lambda: (p := indicator.picture(caps)) != off_picture and p, timeout=10,
+                            message="the Caps Lock icon to change")
+    assert indicator.picture(num) == num_before
+
+    indicator.helper.tap("caps_lock")
+    assert indicator.wait_change_beeps(2) == [(2000, 300), (1500, 300)]
+    wait_until(lambda: indicator.picture(caps) == off_picture, timeout=10,
+               message="the Caps Lock off picture again")
+    assert on_picture != off_picture
+
+    main = indicator.main_thread()
+    beep_threads = {c.tid for c in indicator.process.relay_calls("Beep") if c.dll == "kernel32"}
+    assert beep_threads and main not in beep_threads
+    assert indicator.process.running()
+
+
+def test_holding_caps_lock_changes_its_icon_once(indicator):
+    caps, _ = indicator.icons()
+    off_picture = indicator.picture(caps)
+    modifies_before = len([c for c in indicator.shell_calls() if c.args[0] == NIM_MODIFY])
+    # The keyboard's auto-repeat: key-downs without key-ups between them.
+    for _ in range(4):
+        indicator.helper.key_down("caps_lock")
+    indicator.helper.key_up("caps_lock")
+    assert indicator.wait_change_beeps(1) == [(2000, 300)]
+    wait_until(lambda: indicator.picture(caps) != off_picture, timeout=10, message="the Caps Lock on picture")
+    time.sleep(1.5)
+    assert indicator.change_beeps() == [(2000, 300)]
+    modifies = [c for c in indicator.shell_calls() if c.args[0] == NIM_MODIFY][modifies_before:]
+    assert len(modifies) == 2, "one image and one tooltip"
+
+
+def test_tooltips_name_the_key_and_its_state(indicator):
+    caps, num = indicator.icons()
+    assert indicator.tooltip(num) == "Num Lock: off"
+    assert indicator.tooltip(caps) == "Caps Lock: off"
+    indicator.helper.tap("caps_lock")
+    indicator.wait_change_beeps(1)
+    assert indicator.tooltip(caps) == "Caps Lock: on"
+    indicator.helper.tap("num_lock")
+    indicator.wait_change_beeps(2)
+    assert indicator.tooltip(num) == "Num Lock: on"
+
+
+@pytest.mark.time_limit(120)
+def test_the_key_check_asks_for_a_short_beep_every_five_seconds(indicator):
+    def short_beeps():
+        return [c for c in indicator.process.relay_calls("Beep") if c.dll == "kernel32" and tuple(c.args) == (20, 1)]
+    wait_until(lambda: len(short_beeps()) >= 4, timeout=30, interval=0.5, message="four Beep(20, 1)")
+    times = [c.time for c in short_beeps()]
+    # The first comes right before the event loop, the others from the timer.
+    gaps = [later - earlier for earlier, later in zip(times[1:], times[2:])]
+    assert all(4.5 <= gap <= 6.5 for gap in gaps), gaps
+    assert times[1] - times[0] <= 6.5
+    assert indicator.change_beeps() == []
+
+
+def test_after_the_tray_host_restarts_the_icons_come_back_with_their_states(indicator, display):
+    caps, num = indicator.icons()
+    caps_off = indicator.picture(caps)
+    indicator.helper.tap("caps_lock")
+    indicator.wait_change_beeps(1)
+    wait_until(lambda: difference(indicator.picture(caps), caps_off) > 20, timeout=10,
+               message="the Caps Lock on picture")
+    caps_on, num_off = indicator.settled_pictures()
+
+    restart_tray(display)
+
+    def back():
+        icons = display.tray_icons()
+        if len(icons) != 2:
+            return None
+        caps_now, num_now = (indicator.picture(icon) for icon in icons)
+        return (difference(caps_now, caps_on) < difference(caps_now, caps_off) / 4
+                and difference(num_now, num_off) <= 20
+                and count_pixels(num_now, RED, tolerance=40) >= 15)
+    wait_until(back, timeout=30, interval=0.5, message="both icons back with their pictures")
+    caps, num = indicator.icons()
+    assert indicator.tooltip(caps) == "Caps Lock: on"
+    assert indicator.tooltip(num) == "Num Lock: off"
+    assert indicator.process.running()
+
+
+def test_taskbar_created_adds_the_icons_again_with_their_identifiers(indicator, prefix):
+    # Wine's tray re-docks the icons itself when the tray host changes, so
+    # the announcement of a new taskbar is sent here as the shell would.
+    def added_identifiers():
+        identifiers = []
+        for line in prefix.systray_log():
+            match = re.search(r"add_icon id=0x([0-9a-f]+), hwnd=([0-9a-fA-F]+)", line)
+            if match and int(match[2], 16) == indicator.hwnd:
+                identifiers.append(int(match[1], 16))
+        return identifiers
+
+    assert wait_until(added_identifiers, timeout=10) == [1, 2]
+    taskbar_created = indicator.helper.register_message("TaskbarCreated")
+    indicator.helper.send(indicator.hwnd, taskbar_created)
+    wait_until(lambda: len(added_identifiers()) == 4, timeout=10, message="both icons added again")
+    assert added_identifiers() == [1, 2, 1, 2]
+    adds = [c for c in indicator.shell_calls() if c.args[0] == NIM_ADD]
+    assert len(adds) == 4 and {c.tid for c in adds} == {indicator.main_thread()}
+    assert indicator.process.running()
+    assert len(indicator.display.tray_icons()) == 2
+
+
+def menu_rows(picture, text_left):
+    """The menu picture top to bottom as blocks: "text" for lines with ink
+    right of the image column, "separator" for a line of one grey colour
+    across; gaps of one pixel row inside a text line are ignored."""
+    width, height = picture.size
+    kinds = []
+    for y in range(2, height - 2):
+        row = [picture.getpixel((x, y)) for x in range(text_left, width - 3)]
+        common = max(set(row), key=row.count)
+        if common != WHITE and row.count(common) >= 0.8 * len(row):
+            kinds.append("separator")
+        elif any(sum(pixel) < 384 for pixel in row):
+            kinds.append("text")
+        else:
+            kinds.append("")
+    for y in range(1, len(kinds) - 1):
+        if not kinds[y] and kinds[y - 1] == kinds[y + 1] == "text":
+            kinds[y] = "text"
+    blocks = []
+    for y, kind in enumerate(kinds):
+        if kind and (y == 0 or kinds[y - 1] != kind):
+            blocks.append(kind)
+    return blocks
+
+
+def test_right_click_opens_the_menu_with_its_five_entries(indicator):
+    menu = indicator.open_menu()
+    left, top, right, bottom = menu.rect
+    # The item images stand left of the texts, where a tick would (columns
+    # 3 to 13 here); the texts begin at column 18.
+    text_left = 16
+    text = indicator.display.ocr((left + text_left, top, right, bottom), inset=0)
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    assert lines == ["About ...", "Help", "Settings", "Quit"], text
+    blocks = menu_rows(indicator.display.screenshot(menu.rect), text_left)
+    assert blocks == ["text", "text", "text", "separator", "text"]
+    indicator.helper.tap("escape")
+    wait_until(lambda: not indicator.menus(), timeout=10, message="the menu to close")
+
+
+def test_quit_asks_and_no_keeps_it_running_yes_ends_it_without_an_icon(indicator, display):
+    box = indicator.choose_quit()
+    assert box.text == "Quit program?"
+    assert box.buttons == ["&Yes", "&No"]
+    indicator.helper.press_button(box.hwnd, "No")
+    time.sleep(1)
+    assert indicator.process.running()
+    assert len(display.tray_icons()) == 2
+
+    box = indicator.choose_quit()
+    indicator.helper.press_button(box.hwnd, "Yes")
+    assert indicator.process.wait(timeout=15) == 0
+    display.wait_tray_icons(0, timeout=10)
+    deletes = [c for c in indicator.shell_calls() if c.args[0] == NIM_DELETE]
+    assert len(deletes) == 2 and all(c.retval == 1 for c in deletes)
+

@@ -1,0 +1,320 @@
+"""The settings window as a user meets it: opened from the tray menu, it
+shows the current settings; OK applies and saves what changed (theme,
+language), and nothing when nothing changed; one lock key always stays
+monitored; Return, Escape and the close box act as OK or Cancel; while it
+shows, the tray menu stays shut.
+"""
+
+import re
+import time
+from difflib import SequenceMatcher
+
+import pytest
+
+from harness import count_pixels, wait_until
+
+TITLE = "Vantrel 1.02 (x64)"
+HOME = "http://127.0.0.1:9/"
+
+# The toolkit gives control number n the child-window id n + 100.
+CONTROL_ID_BASE = 100
+TITLE_TEXT, LANGUAGE_TEXT, LANGUAGE_COMBO, ICONS_TEXT, ICONS_COMBO = 1, 2, 3, 4, 5
+NUM_LOCK_BOX, CAPS_LOCK_BOX, SHOW_STATUS_BOX, BEEP_BOX, CHECK_UPDATE_BOX = 6, 7, 8, 9, 10
+OK_BUTTON, CANCEL_BUTTON = 11, 12
+
+LABELS = [  # control, key in group "Settings" (the title's is in "MenuSysTray")
+    (LANGUAGE_TEXT, "Language"), (ICONS_TEXT, "Icons"), (NUM_LOCK_BOX, "NumLock"),
+    (CAPS_LOCK_BOX, "CapsLock"), (SHOW_STATUS_BOX, "ShowStatus"), (BEEP_BOX, "Beep"),
+    (CHECK_UPDATE_BOX, "CheckUpdate"), (OK_BUTTON, "OK"), (CANCEL_BUTTON, "Cancel"),
+]
+
+WHITE, BLACK = (255, 255, 255), (0, 0, 0)
+
+
+def language_texts(installation, name):
+    """{(group, key): text} of a shipped language file, quotes dropped."""
+    texts, group = {}, None
+    for line in (installation.lang_dir / f"{name}.lng").read_text(encoding="utf-8-sig").splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            group = line.strip("[]")
+        elif "=" in line and not line.startswith(";"):
+            key, value = (part.strip() for part in line.split("=", 1))
+            texts[(group, key)] = value[1:-1] if value.startswith('"') else value
+    return texts
+
+
+def settings_text(language="English", icons="Dark", num_lock=True, caps_lock=True, show_status=False,
+                  beep=True, update=False, home=HOME):
+    words = {True: "True", False: "False"}
+    return ("[General]\n" + (f"Home = {home}\n" if home else "") + "\n[Settings]\n"
+            f"Language = {language}\nIcons = {icons}\nMonitorNumLock = {words[num_lock]}\n"
+            f"MonitorCapsLock = {words[caps_lock]}\nShowStatusOnlyWhenOn = {words[show_status]}\n"
+            f"Beep = {words[beep]}\nCheckForUpdate = {words[update]}\n")
+
+
+class Session:
+    """A running Vantrel with its tray icons and its (hidden) settings window."""
+
+    def __init__(self, vantrel, display, helper, process, icons):
+        self.vantrel, self.display, self.helper, self.process = vantrel, display, helper, process
+        self.icons = display.wait_tray_icons(icons, timeout=30)
+        self.hwnd = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20).hwnd
+
+    # -- the window -----------------------------------------------------
+
+    def window(self):
+        return self.helper.window(self.hwnd)
+
+    def visible(self):
+        return self.window().visible
+
+    def control(self, number):
+        return self.helper.control(self.hwnd, number + CONTROL_ID_BASE)
+
+    def controls(self):
+        """{control number: control} of the window's own controls."""
+        return {c.id - CONTROL_ID_BASE: c for c in self.helper.children(self.hwnd)
+                if c.parent == self.hwnd and c.id >= CONTROL_ID_BASE}
+
+    def click(self, number):
+        self.helper.click_control(self.hwnd, number + CONTROL_ID_BASE)
+
+    def select(self, number, index):
+        self.helper.select_item(self.hwnd, number + CONTROL_ID_BASE, index)
+
+    def focused_control(self):
+        """The number of the control that has the keyboard focus (a list's
+        inner parts count as the list)."""
+        children = self.helper.children(self.hwnd)
+        by_hwnd = {c.hwnd: c for c in children}
+        for child in children:
+            if child.focused:
+                while child.parent != self.hwnd and child.parent in by_hwnd:
+                    child = by_hwnd[child.parent]
+                return child.id - CONTROL_ID_BASE
+        return None
+
+    def tab_to(self, number, limit=12):
+        """Tab through the window until control ``number`` has the focus."""
+        for _ in range(limit):
+            if self.focused_control() == number:
+                return
+            self.helper.tap("tab")
+        assert self.focused_control() == number
+
+    def wait_hidden(self):
+        wait_until(lambda: not self.visible(), timeout=10, message="the settings window to hide")
+
+    # -- the tray menu --------------------------------------------------
+
+    def menus(self):
+        return self.helper.windows(cls="#32768", visible=True)
+
+    def right_click_icon(self, index=0):
+        self.display.right_click(*self.display.tray_icons()[index].centre)
+
+    def open_menu(self):
+        self.right_click_icon()
+        return wait_until(lambda: self.menus() and self.menus()[0], timeout=10, message="the tray menu")
+
+    def open_settings(self):
+        """Settings from the tray menu: Down three times (About, Help,
+        Settings), then Return."""
+        self.open_menu()
+        self.helper.tap("down", "down", "down", "return")
+        wait_until(self.visible, timeout=10, message="the settings window")
+        wait_until(lambda: self.helper.focus_info().foreground == self.hwnd, timeout=10,
+                   message="the settings window in the foreground")
+
+    # -- pictures -------------------------------------------------------
+
+    def icon_pictures(self):
+        """(white, black) pixel counts of each tray icon."""
+        shot = self.display.screenshot()
+        return [(count_pixels(shot.crop(icon.box), WHITE), count_pixels(shot.crop(icon.box), BLACK))
+                for icon in self.display.tray_icons()]
+
+
+@pytest.fixture
+def start(vantrel, display, helper):
+    """start(settings=None, relay=None, icons=2): Vantrel started, optionally
+    with a settings file written first, once its tray icons show; returns the
+    Session."""
+    def starter(settings=None, relay=None, icons=2):
+        if settings is not None:
+            vantrel.write_settings(settings)
+        process = vantrel.start(relay=relay)
+        return Session(vantrel, display, helper, process, icons)
+    return starter
+
+
+def test_settings_from_the_tray_menu_show_the_current_settings(start, vantrel, http_server):
+    english = language_texts(vantrel, "English")
+    # The start-up version check finds the current version and shows nothing.
+    http_server.route("/vantrel.vsn", body=b"1.02")
+    session = start(settings_text(icons="Light", caps_lock=False, beep=False, update=True,
+                                  home=http_server.url("/")), icons=1)
+    http_server.wait_requests(1)
+    assert not session.visible()
+
+    session.open_settings()
+
+    window = session.window()
+    assert window.text == TITLE
+    controls = session.controls()
+    assert controls[TITLE_TEXT].text == english[("MenuSysTray", "Settings")]
+    for number, key in LABELS:
+        assert controls[number].text == english[("Settings", key)], key
+    assert controls[LANGUAGE_COMBO].items[controls[LANGUAGE_COMBO].selected] == "English"
+    assert sorted(controls[LANGUAGE_COMBO].items) == sorted(f.stem for f in vantrel.lang_dir.glob("*.lng"))
+    assert controls[ICONS_COMBO].items == [english[("Settings", "Dark")], english[("Settings", "Light")]]
+    assert controls[ICONS_COMBO].selected == 1
+    assert [controls[n].checked for n in (NUM_LOCK_BOX, CAPS_LOCK_BOX, SHOW_STATUS_BOX, BEEP_BOX,
+                                          CHECK_UPDATE_BOX)] == [True, False, False, False, True]
+    assert controls[OK_BUTTON].kind == "default-button"
+    assert session.focused_control() == LANGUAGE_COMBO
+
+
+def test_without_a_home_page_there_is_no_update_box(start):
+    session = start(settings_text(home=""))
+    session.open_settings()
+    assert CHECK_UPDATE_BOX not in session.controls()
+
+
+def test_light_theme_and_ok_change_both_icons_and_write_the_settings_file(start, vantrel):
+    session = start(settings_text())
+    dark = session.icon_pictures()
+    assert len(dark) == 2
+    for white, black in dark:
+        assert black > white, "a dark icon is mostly black"
+
+    session.open_settings()
+    session.select(ICONS_COMBO, 1)
+    session.click(OK_BUTTON)
+    session.wait_hidden()
+
+    wait_until(lambda: all(white > black for white, black in session.icon_pictures()), timeout=10,
+               message="both tray icons in the light theme")
+    raw = vantrel.settings_path.read_bytes()
+    lines = (raw[3:] if raw.startswith(b"\xef\xbb\xbf") else raw).decode("utf-8").split("\r\n")
+    assert lines[-1] == "", "every line ends in CR LF"
+    assert lines[:-1] == [
+        "[General]", f"Home = {HOME}", "", "[Settings]", "Language = English", "Icons = Light",
+        "MonitorNumLock = True", "MonitorCapsLock = True", "ShowStatusOnlyWhenOn = False", "Beep = True",
+        "CheckForUpdate = False"]
+
+
+def test_deutsch_and_ok_relabel_the_menu_the_window_and_the_tooltips(start, vantrel, display, helper):
+    german = language_texts(vantrel, "Deutsch")
+    session = start(settings_text())
+    session.open_settings()
+    items = session.control(LANGUAGE_COMBO).items
+    session.select(LANGUAGE_COMBO, items.index("Deutsch"))
+    session.click(OK_BUTTON)
+    session.wait_hidden()
+
+    controls = session.controls()
+    assert controls[TITLE_TEXT].text == german[("MenuSysTray", "Settings")]
+    for number, key in LABELS:
+        assert controls[number].text == german[("Settings", key)], key
+    assert controls[ICONS_COMBO].items == [german[("Settings", "Dark")], german[("Settings", "Light")]]
+    assert controls[ICONS_COMBO].selected == 0
+    assert session.window().text == TITLE
+    assert "Language = Deutsch" in vantrel.read_settings()
+
+    # The tooltip of a tray icon, read off the screen: the icon's key in its state.
+    keys = helper.key_state()
+    expected = {german[("ToolTips", "NumLockOn" if keys.numlock.on else "NumLockOff")],
+                german[("ToolTips", "CapsLockOn" if keys.capslock.on else "CapsLockOff")]}
+    icon = display.tray_icons()[0]
+
+    def tooltip():
+        display.hover(*icon.centre)
+        time.sleep(1)
+        tips = helper.windows(cls="tooltips_class32", visible=True)
+        return tips and re.sub(r"\s+", " ", display.ocr(tuple(tips[0].rect), lang="deu", single_line=True))
+    # OCR may drop a letter of a long word: near enough counts.
+    wait_until(lambda: (seen := tooltip()) and max(SequenceMatcher(None, seen, e).ratio() for e in expected) > 0.9,
+               timeout=30, interval=0.5, message=f"a tooltip of {expected}")
+
+    # The tray menu, read off the screen.
+    menu = session.open_menu()
+    text = display.ocr(tuple(menu.rect), lang="deu")
+    helper.tap("escape")
+    for key in ("Help", "Settings", "Quit"):
+        assert german[("MenuSysTray", key)] in text, text
+    assert "ber ..." in text, text  # "Über ...": OCR may miss the umlaut
+
+
+def test_ok_with_nothing_changed_writes_no_file(start, vantrel):
+    session = start()
+    session.open_settings()
+    session.click(OK_BUTTON)
+    session.wait_hidden()
+    time.sleep(1)
+    assert vantrel.read_settings() is None
+    assert not list(vantrel.unix_dir.glob("*.ini"))
+
+
+def test_unchecking_both_lock_keys_checks_the_clicked_one_again_with_a_beep(start):
+    session = start(settings_text(), relay=["kernel32.Beep"])
+    session.open_settings()
+
+    session.click(CAPS_LOCK_BOX)  # Num Lock still monitored: accepted
+    assert not session.control(CAPS_LOCK_BOX).checked
+    time.sleep(0.5)
+    assert not [c for c in session.process.relay_calls("Beep") if c.args[:2] == [2000, 300]]
+
+    session.click(NUM_LOCK_BOX)
+    session.process.wait_relay_calls("Beep", where=lambda c: c.args[:2] == [2000, 300])
+    assert session.control(NUM_LOCK_BOX).checked
+    assert not session.control(CAPS_LOCK_BOX).checked
+    assert session.visible()
+
+
+@pytest.mark.parametrize("how", ["return on cancel", "escape", "close box"])
+def test_cancelling_keeps_the_settings(start, vantrel, helper, how):
+    before = settings_text(beep=True)
+    session = start(before)
+    session.open_settings()
+    session.click(BEEP_BOX)
+    assert not session.control(BEEP_BOX).checked
+
+    if how == "return on cancel":
+        session.tab_to(CANCEL_BUTTON)
+        helper.tap("return")
+    elif how == "escape":
+        helper.tap("escape")
+    else:
+        helper.close(session.hwnd)
+    session.wait_hidden()
+    time.sleep(1)
+    assert vantrel.read_settings().replace("\r\n", "\n") == before
+
+    # Shown again, the window holds the settings, not the cancelled change.
+    session.open_settings()
+    assert session.control(BEEP_BOX).checked
+
+
+def test_return_elsewhere_applies(start, vantrel, helper):
+    session = start(settings_text(beep=True))
+    session.open_settings()
+    session.click(BEEP_BOX)  # the box takes the focus, as under a mouse click
+    assert session.focused_control() == BEEP_BOX
+    helper.tap("return")
+    session.wait_hidden()
+    wait_until(lambda: "Beep = False" in (vantrel.read_settings() or ""), timeout=10,
+               message="the settings file with Beep = False")
+
+
+def test_while_the_window_shows_a_right_click_opens_no_menu(start, helper):
+    session = start()
+    session.open_settings()
+    session.right_click_icon()
+    time.sleep(6)  # long enough for a menu that would open
+    assert session.menus() == []
+    session.click(CANCEL_BUTTON)
+    session.wait_hidden()
+    session.open_menu()  # allowed again once the window is hidden
+    helper.tap("escape")

@@ -1,0 +1,430 @@
+// The version check: the version file's URL, reading its body, the
+// comparison with "1.02", the messages, and the three flows with what each
+// does for every result, against a loopback server.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "indicator/event_loop.h"
+#include "indicator/program.h"
+#include "indicator/settings.h"
+#include "language/language_table.h"
+#include "platform/controls.h"
+#include "platform/events.h"
+#include "platform/hyperlink.h"
+#include "platform/windows.h"
+#include "update/about_window.h"
+#include "update/version_check.h"
+
+// The loopback HTTP server of http_client_test.cpp.
+using LoopbackAnswer = std::function<void(SOCKET client, const std::string& request)>;
+int StartLoopbackServer(LoopbackAnswer answer);
+void StopLoopbackServer(int port);
+bool LoopbackStopping(int port);
+std::string LoopbackLastRequest(int port);
+int LoopbackConnections(int port);
+void SendAll(SOCKET client, const std::string& bytes);
+std::string HttpReply(const std::string& status, const std::string& body, const std::string& headers);
+LoopbackAnswer Reply(const std::string& bytes);
+std::wstring LoopbackUrl(int port, const std::string& path);
+std::string Gzip(const std::string& text);
+
+namespace {
+
+int connectivityTests = 0;
+int Connected() { return ++connectivityTests, 1; }
+int NotConnected() { return ++connectivityTests, 0; }
+
+std::wstring Body(const std::string& bytes) {
+    return VersionFromBody(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
+
+void Drain() {
+    while (PollEvent() != 0) {
+    }
+}
+
+class VersionCheck : public testing::Test {
+protected:
+    void SetUp() override {
+        savedSettings = currentSettings;
+        savedRemoteVersion = remoteVersion;
+        LoadBuiltInTexts();
+        connectivityTests = 0;
+        SetConnectivityTestHook(Connected);
+        Drain();
+    }
+    void TearDown() override {
+        for (int port : ports) StopLoopbackServer(port);
+        SetConnectivityTestHook(nullptr);
+        CloseWindow(AboutWindow);
+        CloseWindow(SettingsWindow);
+        currentSettings = savedSettings;
+        remoteVersion = savedRemoteVersion;
+        aboutLinkNumber = 0;
+        menuAllowed = 1;
+        ClearLanguageTable();
+        Drain();
+    }
+    // A server that answers every request with `reply`; its home page URL.
+    std::wstring Serve(const std::string& reply, const std::string& home = "/") {
+        return Serve(Reply(reply), home);
+    }
+    std::wstring Serve(LoopbackAnswer answer, const std::string& home = "/") {
+        int port = StartLoopbackServer(std::move(answer));
+        ports.push_back(port);
+        return LoopbackUrl(port, home);
+    }
+    int LastPort() const { return ports.back(); }
+    // A stand-in settings window: it owns the retry timer.
+    void OpenSettingsStandIn() { ASSERT_TRUE(OpenWindow(SettingsWindow, ProgramTitle, 280, 280, WindowHidden)); }
+    // The message line: created right after the link.
+    std::wstring MessageLine() const { return ControlText(aboutLinkNumber + 1); }
+
+    IniStruc savedSettings;
+    std::wstring savedRemoteVersion;
+    std::vector<int> ports;
+};
+
+}  // namespace
+
+TEST(VersionFile, UrlAddsASlashUnlessTheHomePageEndsInOne) {
+    struct Case {
+        const wchar_t* home;
+        const wchar_t* url;
+    } cases[] = {
+        {L"https://example.org/vantrel/", L"https://example.org/vantrel/vantrel.vsn"},
+        {L"https://example.org/vantrel", L"https://example.org/vantrel/vantrel.vsn"},
+        {L"https://example.org", L"https://example.org/vantrel.vsn"},
+        {L"http://example.org/files\\", L"http://example.org/files\\vantrel.vsn"},
+        {L"http://example.org/a b?x=1", L"http://example.org/a b?x=1/vantrel.vsn"},
+        {L"http://b\u00FCro.test/", L"http://b\u00FCro.test/vantrel.vsn"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VersionFileUrl(c.home), c.url) << c.home;
+}
+
+TEST(VersionFile, BodyIsReadAsUtf8UpToItsFirstZeroByteWhenSixteenBytesOrLess) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::wstring version;
+    } cases[] = {
+        {"empty", "", L""},
+        {"one byte", "2", L"2"},
+        {"16 bytes", "1.02.03.04.05.06", L"1.02.03.04.05.06"},
+        {"17 bytes", "1.02.03.04.05.067", L""},
+        {"zero byte inside", std::string("1.03\0garbage....", 16), L"1.03"},
+        {"zero byte inside 17 bytes", std::string("1.03\0garbage.....", 17), L""},
+        {"zero byte first", std::string("\0" "1.03", 5), L""},
+        {"UTF-8 signature kept", "\xEF\xBB\xBF" "1.01", L"\uFEFF1.01"},
+        {"trailing line feed kept", "1.02\n", L"1.02\n"},
+        {"CR LF and blanks kept", " 1.02 \r\n", L" 1.02 \r\n"},
+        {"non-ASCII", "1.02-\xC3\xA4", L"1.02-\u00E4"},
+        {"invalid UTF-8", "1.0\xFF", L"1.0\uFFFD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Body(c.bytes), c.version) << c.name;
+    EXPECT_EQ(VersionFromBody(nullptr, 0), L"");
+}
+
+TEST(VersionFile, ComparisonWithTheOwnVersionGoesByCharacterCodes) {
+    struct Case {
+        const wchar_t* version;
+        int result;
+    } cases[] = {
+        {L"1.03", 2},  {L"1.1", 2},   {L"1.10", 2},  {L"2.0", 2},  {L"10", 2},    {L"1.02a", 2},
+        {L"1.02\n", 2}, {L"\uFEFF1.0", 2}, {L"\uFFFD", 2}, {L"1.02", 3}, {L"1.0", 3}, {L"1.01", 3},
+        {L"0.99", 3},  {L"01.05", 3}, {L" 1.05", 3}, {L"1", 3},    {L"", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CompareWithOwnVersion(c.version), c.result) << c.version;
+}
+
+TEST_F(VersionCheck, MessagesComeFromTheLanguageTableWithAFixedFullStop) {
+    remoteVersion = L"1.02\n";
+    struct Case {
+        int result;
+        std::wstring message;
+    } cases[] = {
+        {-1, L""},
+        {0, L"No internet connection."},
+        {1, L"Error reading version information."},
+        {2, L"There is the new version 1.02\n."},
+        {3, L"This is the latest version of the program."},
+        {4, L""},
+        {-2, L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UpdateCheckMessage(c.result), c.message) << c.result;
+
+    AddLanguageGroup(L"Update");
+    StoreLangString(L"NewVersion", L"Neue Version:");
+    StoreLangString(L"Current", L"Aktuell");
+    remoteVersion = L"2.0";
+    EXPECT_EQ(UpdateCheckMessage(2), L"Neue Version:2.0.");
+    EXPECT_EQ(UpdateCheckMessage(3), L"Aktuell");
+    EXPECT_EQ(UpdateCheckMessage(0), StringNotFound);
+}
+
+TEST(UpdateFlows, EachFlowDecidesFromTheResult) {
+    const UpdateFlowAction N = FlowDoesNothing, A = FlowOpensAboutWindow, T = FlowAddsRetryTimer;
+    struct Row {
+        UpdateFlow flow;
+        UpdateFlowAction actions[5];  // results -1, 0, 1, 2, 3
+    } rows[] = {
+        {StartupFlow, {N, T, A, A, N}},
+        {RetryFlow, {A, A, A, A, N}},
+        {MenuFlow, {A, A, A, A, A}},
+    };
+    for (const Row& row : rows)
+        for (int result = -1; result <= 3; ++result)
+            EXPECT_EQ(UpdateFlowActionFor(row.flow, result), row.actions[result + 1])
+                << "flow " << row.flow << ", result " << result;
+}
+
+TEST_F(VersionCheck, NoHomePageMeansNoCheckAtAll) {
+    remoteVersion = L"kept";
+    EXPECT_EQ(CheckForNewVersion(L""), -1);
+    EXPECT_EQ(connectivityTests, 0);
+    EXPECT_EQ(remoteVersion, L"kept");
+}
+
+TEST_F(VersionCheck, NoConnectionMeansNoRequest) {
+    std::wstring home = Serve(HttpReply("200 OK", "1.03", ""));
+    SetConnectivityTestHook(NotConnected);
+    remoteVersion = L"kept";
+    EXPECT_EQ(CheckForNewVersion(home), 0);
+    EXPECT_EQ(connectivityTests, 1);
+    EXPECT_EQ(LoopbackConnections(LastPort()), 0);
+    EXPECT_EQ(remoteVersion, L"kept");
+}
+
+TEST_F(VersionCheck, AnswersOfTheServerGiveTheirResults) {
+    const std::string gzipped = Gzip("1.03");
+    struct Case {
+        const char* name;
+        std::string reply;
+        int result;
+        std::wstring version;
+    } cases[] = {
+        {"the current version", HttpReply("200 OK", "1.02", ""), 3, L"1.02"},
+        {"a newer version", HttpReply("200 OK", "1.03", ""), 2, L"1.03"},
+        {"an older version", HttpReply("200 OK", "1.01", ""), 3, L"1.01"},
+        {"gzip", HttpReply("200 OK", gzipped, "Content-Encoding: gzip\r\n"), 2, L"1.03"},
+        {"404 whose body is a version", HttpReply("404 Not Found", "1.10", ""), 2, L"1.10"},
+        {"404 page", HttpReply("404 Not Found", "<h1>Not Found</h1>", ""), 1, L""},
+        {"16 bytes with a zero byte", HttpReply("200 OK", std::string("1.03\0abcdefghijk", 16), ""), 2, L"1.03"},
+        {"17 bytes", HttpReply("200 OK", "1.02" + std::string(13, ' '), ""), 1, L""},
+        {"empty", HttpReply("200 OK", "", ""), 1, L""},
+        {"zero byte first", HttpReply("200 OK", std::string("\0" "1.03", 5), ""), 1, L""},
+        {"signature", HttpReply("200 OK", "\xEF\xBB\xBF" "1.02", ""), 2, L"\uFEFF1.02"},
+        {"line feed", HttpReply("200 OK", "1.02\n", ""), 2, L"1.02\n"},
+        {"no answer", "", 1, L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring home = Serve(c.reply);
+        remoteVersion = L"stale";
+        EXPECT_EQ(CheckForNewVersion(home), c.result) << c.name;
+        EXPECT_EQ(remoteVersion, c.version) << c.name;
+    }
+}
+
+TEST_F(VersionCheck, RedirectsEndlessAndSlowAnswers) {
+    std::wstring redirecting = Serve([](SOCKET client, const std::string& request) {
+        if (request.rfind("GET /vantrel.vsn ", 0) == 0)
+            SendAll(client, HttpReply("302 Found", "", "Location: /moved/vantrel.vsn\r\n"));
+        else
+            SendAll(client, HttpReply("200 OK", "1.05", ""));
+    });
+    EXPECT_EQ(CheckForNewVersion(redirecting), 2);
+    EXPECT_EQ(remoteVersion, L"1.05");
+
+    int endlessPort = 0;
+    std::wstring endless = Serve([&endlessPort](SOCKET client, const std::string&) {
+        SendAll(client, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+        for (int i = 0; i < 30000 && !LoopbackStopping(endlessPort); ++i)
+            if (send(client, "4\r\n1.03\r\n", 9, 0) <= 0) break;
+    });
+    endlessPort = LastPort();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(CheckForNewVersion(endless), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    StopLoopbackServer(endlessPort);  // its answer refers to this test's locals
+
+    std::wstring slow = Serve([](SOCKET client, const std::string&) {
+        Sleep(1500);
+        SendAll(client, HttpReply("200 OK", "1.04", ""));
+    });
+    EXPECT_EQ(CheckForNewVersion(slow), 2);
+    EXPECT_EQ(remoteVersion, L"1.04");
+
+    int refusedPort = StartLoopbackServer(Reply(""));
+    StopLoopbackServer(refusedPort);
+    remoteVersion = L"stale";
+    EXPECT_EQ(CheckForNewVersion(LoopbackUrl(refusedPort, "/")), 1);
+    EXPECT_EQ(remoteVersion, L"");
+}
+
+TEST_F(VersionCheck, RequestsTheVersionFileBesideTheHomePage) {
+    struct Case {
+        const char* home;
+        const char* requestLine;
+    } cases[] = {
+        {"", "GET /vantrel.vsn HTTP/1.1"},
+        {"/", "GET /vantrel.vsn HTTP/1.1"},
+        {"/download", "GET /download/vantrel.vsn HTTP/1.1"},
+        {"/download/", "GET /download/vantrel.vsn HTTP/1.1"},
+    };
+    for (const Case& c : cases) {
+        std::wstring home = Serve(HttpReply("200 OK", "1.02", ""), c.home);
+        EXPECT_EQ(CheckForNewVersion(home), 3) << c.home;
+        EXPECT_EQ(LoopbackLastRequest(LastPort()).rfind(std::string(c.requestLine) + "\r\n", 0), 0u)
+            << c.home << ": " << LoopbackLastRequest(LastPort());
+    }
+}
+
+TEST_F(VersionCheck, AboutFromTheMenuAlwaysOpensTheWindowWithTheMessage) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool connected;
+        std::wstring message;
+    } cases[] = {
+        {"newer", HttpReply("200 OK", "1.03", ""), true, L"\u23F5There is the new version 1.03."},
+        {"current", HttpReply("200 OK", "1.02", ""), true, L"\u23F5This is the latest version of the program."},
+        {"unusable", HttpReply("200 OK", "", ""), true, L"\u23F5Error reading version information."},
+        {"no connection", HttpReply("200 OK", "1.03", ""), false, L"\u23F5No internet connection."},
+    };
+    for (const Case& c : cases) {
+        currentSettings.home = Serve(c.reply);
+        SetConnectivityTestHook(c.connected ? Connected : NotConnected);
+        menuAllowed = 1;
+        aboutLinkNumber = 0;
+        AboutWithUpdateCheck();
+        ASSERT_TRUE(WindowVisible(AboutWindow)) << c.name;
+        EXPECT_EQ(menuAllowed, 0) << c.name;
+        ASSERT_NE(aboutLinkNumber, 0) << c.name;
+        EXPECT_EQ(ControlWindow(aboutLinkNumber), AboutWindow) << c.name;
+        EXPECT_EQ(ControlText(aboutLinkNumber), currentSettings.home) << c.name;
+        EXPECT_EQ(MessageLine(), c.message) << c.name;
+        wchar_t caption[64] = {};
+        GetWindowTextW(WindowHandle(AboutWindow), caption, 64);
+        EXPECT_STREQ(caption, L"About ...");
+    }
+}
+
+TEST_F(VersionCheck, AboutWithoutAHomePageOpensAtOnceWithAnEmptyMessage) {
+    currentSettings.home = L"";
+    AboutWithUpdateCheck();
+    ASSERT_TRUE(WindowVisible(AboutWindow));
+    EXPECT_EQ(connectivityTests, 0);
+    EXPECT_EQ(MessageLine(), L"");
+    EXPECT_EQ(ControlText(aboutLinkNumber), L"");
+}
+
+TEST_F(VersionCheck, AnotherCheckReplacesTheOpenAboutWindow) {
+    currentSettings.home = Serve(HttpReply("200 OK", "1.03", ""));
+    AboutWithUpdateCheck();
+    HWND first = WindowHandle(AboutWindow);
+    int firstLink = aboutLinkNumber;
+    AboutWithUpdateCheck();
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_TRUE(WindowVisible(AboutWindow));
+    EXPECT_NE(aboutLinkNumber, firstLink);
+    EXPECT_FALSE(ControlExists(firstLink));
+    EXPECT_EQ(ControlWindow(aboutLinkNumber), AboutWindow);
+}
+
+TEST_F(VersionCheck, StartupCheckSpeaksOnlyWhenThereIsSomethingToReport) {
+    OpenSettingsStandIn();
+    struct Case {
+        const char* name;
+        int update;
+        std::string reply;
+        bool opens;
+        int requests;
+    } cases[] = {
+        {"newer", 1, HttpReply("200 OK", "1.03", ""), true, 1},
+        {"unusable", 1, HttpReply("200 OK", "not a version file", ""), true, 1},
+        {"current", 1, HttpReply("200 OK", "1.02", ""), false, 1},
+        {"older", 1, HttpReply("200 OK", "1.00", ""), false, 1},
+        {"check at start-up off", 0, HttpReply("200 OK", "1.03", ""), false, 0},
+    };
+    for (const Case& c : cases) {
+        CloseWindow(AboutWindow);
+        menuAllowed = 1;
+        currentSettings.home = Serve(c.reply);
+        currentSettings.update = static_cast<int8_t>(c.update);
+        StartupUpdateCheck();
+        EXPECT_EQ(WindowExists(AboutWindow), c.opens) << c.name;
+        EXPECT_EQ(menuAllowed, c.opens ? 0 : 1) << c.name;
+        EXPECT_EQ(LoopbackConnections(LastPort()), c.requests) << c.name;
+    }
+}
+
+TEST_F(VersionCheck, RetryRemovesItsTimerFirstAndStaysSilentOnlyForNoLaterVersion) {
+    OpenSettingsStandIn();
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool connected;
+        std::wstring message;  // empty: no window
+    } cases[] = {
+        {"current", HttpReply("200 OK", "1.02", ""), true, L""},
+        {"newer", HttpReply("200 OK", "1.03", ""), true, L"\u23F5There is the new version 1.03."},
+        {"still no connection", "", false, L"\u23F5No internet connection."},
+    };
+    for (const Case& c : cases) {
+        CloseWindow(AboutWindow);
+        currentSettings.home = Serve(c.reply);
+        currentSettings.update = 1;
+        SetConnectivityTestHook(c.connected ? Connected : NotConnected);
+        // A running timer and a firing already queued both go.
+        Drain();
+        AddTimer(SettingsWindow, UpdateRetryTimer, 1);
+        Sleep(30);
+        RaiseEvent(TimerEvent, SettingsWindow, UpdateRetryTimer, 0);
+        RetryUpdateCheck();
+        EXPECT_EQ(WindowExists(AboutWindow), !c.message.empty()) << c.name;
+        if (!c.message.empty()) {
+            EXPECT_EQ(MessageLine(), c.message) << c.name;
+        }
+        int retryEvents = 0;
+        for (int kind; (kind = PollEvent()) != 0;)
+            if (kind == TimerEvent && EventObject() == UpdateRetryTimer) ++retryEvents;
+        EXPECT_EQ(retryEvents, 0) << c.name;
+    }
+}
+
+TEST_F(VersionCheck, StartupWithoutAConnectionRetriesOnceTenSecondsLater) {
+    OpenSettingsStandIn();
+    currentSettings.home = L"http://127.0.0.1:9/";
+    currentSettings.update = 1;
+    SetConnectivityTestHook(NotConnected);
+    auto start = std::chrono::steady_clock::now();
+    StartupUpdateCheck();
+    EXPECT_FALSE(WindowExists(AboutWindow));
+    EXPECT_EQ(connectivityTests, 1);
+
+    // The event loop's dispatch, until the retry has run or time is up.
+    UINT_PTR guard = SetTimer(nullptr, 0, 15000, nullptr);
+    int retries = 0;
+    double firedAfter = 0;
+    while (!WindowExists(AboutWindow) && std::chrono::steady_clock::now() - start < std::chrono::seconds(14)) {
+        int kind = WaitEvent();
+        if (kind == TimerEvent && EventWindow() == SettingsWindow && EventObject() == UpdateRetryTimer) {
+            ++retries;
+            firedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        if (kind > 0) DispatchEvent(kind);
+    }
+    KillTimer(nullptr, guard);
+    EXPECT_EQ(retries, 1);
+    EXPECT_GT(firedAfter, 9.5);
+    EXPECT_LT(firedAfter, 12.0);
+    EXPECT_EQ(connectivityTests, 2);
+    ASSERT_TRUE(WindowExists(AboutWindow));
+    EXPECT_EQ(MessageLine(), L"\u23F5No internet connection.");
+    EXPECT_EQ(menuAllowed, 0);
+}

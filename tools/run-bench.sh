@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# The benchmarks (make bench; not part of make test). Under Wine on a
+# virtual display with a tray, Vantrel.exe is measured against the
+# benchmark's own minimal tray program (tests/bench/bench_stand_in.cpp),
+# which makes the same calls and nothing else:
+#   1. the keyboard hook's cost per key event: SendInput waits until every
+#      low-level hook has answered, so the time per SendInput shows it;
+#      compared with a hook that only calls CallNextHookEx;
+#   2. the time from SendInput of Caps Lock to the icon's NIM_MODIFY, from
+#      the time stamps of relay traces (1 ms resolution);
+#   3. wake-ups and CPU time over 60 idle seconds: returns of GetMessageW
+#      and calls of Beep from relay traces; the CPU time from /proc (under
+#      Wine a Windows process is a Unix process; Wine's GetProcessTimes of
+#      another process was seen going backwards, so it is not used).
+# Usage: tools/run-bench.sh [build-dir]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+idle_seconds=${VANTREL_BENCH_IDLE:-60}
+for exe in Vantrel bench_keys bench_stand_in; do
+  [ -f "$build/$exe.exe" ] || { echo "no $build/$exe.exe: build first" >&2; exit 1; }
+done
+
+. "$top/tools/wine-env.sh"
+work=$build/bench
+mkdir -p "$work"
+export WINEPREFIX=$work/prefix
+wine_prefix_ready "$WINEPREFIX"
+start_virtual_display
+trayer --edge bottom --align right --widthtype pixel --width 200 --heighttype pixel --height 24 \
+  >/dev/null 2>&1 &
+trayer_pid=$!
+started=()
+cleanup() {
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+  kill "$trayer_pid" 2>/dev/null || true
+  stop_virtual_display
+}
+trap cleanup EXIT
+# The prefix's daemons inherit the first process's output: start them quietly.
+wine cmd /c exit >/dev/null 2>&1 || true
+
+# Vantrel with its language files, and no settings file: the defaults
+# (both keys monitored, beeping on).
+app_unix=$WINEPREFIX/drive_c/vantrel-bench
+app='C:\vantrel-bench\Vantrel.exe'
+rm -rf "$app_unix"
+mkdir -p "$app_unix/lang" "$app_unix/doc"
+cp "$build/Vantrel.exe" "$app_unix/"
+cp "$top"/lang/* "$app_unix/lang/" 2>/dev/null || true
+cp "$top"/doc/* "$app_unix/doc/" 2>/dev/null || true
+
+keys() { WINEDEBUG=-all wine "$build/bench_keys.exe" "$@" | tr -d "\r"; }
+relay_include() {
+  WINEDEBUG=-all wine reg add 'HKCU\Software\Wine\Debug' /v RelayInclude /t REG_SZ /d "$1" /f >/dev/null 2>&1
+}
+# start NAME LOG [relay] PROGRAM ARGS...: starts a Windows program in the
+# background; its Unix pid goes into the variable NAME.
+start() {
+  local name=$1 log=$2 debug=-all
+  shift 2
+  if [ "$1" = relay ]; then debug=-all,+relay,+pid,+timestamp; shift; fi
+  WINEDEBUG=$debug wine "$@" >/dev/null 2>"$log" &
+  started+=($!)
+  printf -v "$name" '%s' $!
+}
+stop() {
+  kill "$1" 2>/dev/null || true
+  wait "$1" 2>/dev/null || true
+  sleep 1
+}
+ready() { keys wait-window "$1" 20000 >/dev/null && sleep 2; }
+median() { tr ' ' '\n' | sort -g | awk 'NF {v[++n] = $1} END {print (n % 2) ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
+
+F24=0x87      # a key that nothing on the desktop uses
+CAPS=0x14
+echo "== Vantrel benchmarks (Wine $(wine --version 2>/dev/null), $(nproc) cores)"
+
+# -- 1. hook cost per key event ----------------------------------------------
+# Four rounds; in each every program is started once and measured three
+# times, so that a slow spell of the machine hits all of them alike. The
+# best run is the one least disturbed by the rest of the machine.
+echo "-- keyboard hook: time per SendInput key event (4 rounds x 3 runs of 2000 events, 200 for Caps Lock; median / best)"
+declare -A times=()
+measure() {  # measure LABEL TITLE PROGRAM ARGS...: per-event times for F24 and Caps Lock
+  local label=$1 title=$2 pid
+  shift 2
+  start pid "$work/$label-hook.err" "$@"
+  ready "$title"
+  for _ in 1 2 3; do
+    times[$label-other]+=" $(keys events 1000 $F24 | sed -n 's/.*us_per_event=//p')"
+  done
+  # Fewer Caps Lock presses: each one has the tray host repaint an icon,
+  # and a long backlog there slows every later key event of the desktop.
+  for _ in 1 2 3; do
+    times[$label-caps]+=" $(keys events 100 $CAPS | sed -n 's/.*us_per_event=//p')"
+    sleep 1
+  done
+  stop "$pid"
+  sleep 2
+}
+for _ in 1 2 3 4; do
+  times[none-other]+=" $(keys events 1000 $F24 | sed -n 's/.*us_per_event=//p')"
+  measure bare "Vantrel bench stand-in" "$build/bench_stand_in.exe" bare-hook
+  measure tray "Vantrel bench stand-in" "$build/bench_stand_in.exe" tray
+  measure vantrel "Vantrel 1.02 (x64)" "$app"
+done
+m() { echo ${times[$1]} | median; }
+[ -n "${VANTREL_BENCH_RAW:-}" ] && for k in "${!times[@]}"; do echo "   raw $k:${times[$k]}"; done
+best() { echo ${times[$1]} | tr ' ' '\n' | sort -g | awk 'NF {print; exit}'; }
+# The median of the ratios of A to B, run by run (runs of one round pair up).
+round_ratio() {
+  paste <(echo ${times[$1]} | tr ' ' '\n') <(echo ${times[$2]} | tr ' ' '\n') |
+    awk '{printf "%s ", ($2 > 0) ? $1 / $2 : 0}' | median | xargs printf '%.2f'
+}
+row() {  # row LABEL KEY: median and best of the other key and of Caps Lock
+  printf '   %-28s %7.1f / %7.1f us other key   %7.1f / %7.1f us Caps Lock\n' "$1" \
+    "$(m "$2-other")" "$(best "$2-other")" "$(m "$2-caps")" "$(best "$2-caps")"
+}
+printf '   %-28s %7.1f / %7.1f us\n' "no hook" "$(m none-other)" "$(best none-other)"
+row "bare hook (CallNextHookEx)" bare
+row "stand-in tray program" tray
+row "Vantrel" vantrel
+best_ratio() { ratio "$(best "$1")" "$(best "$2")"; }
+echo "   Vantrel / bare hook, other key:      median of paired runs $(round_ratio vantrel-other bare-other)x, best $(best_ratio vantrel-other bare-other)x (target <= 1.1)"
+echo "   Vantrel / stand-in tray, other key:  median of paired runs $(round_ratio vantrel-other tray-other)x, best $(best_ratio vantrel-other tray-other)x"
+echo "   Vantrel / stand-in tray, Caps Lock:  median of paired runs $(round_ratio vantrel-caps tray-caps)x, best $(best_ratio vantrel-caps tray-caps)x (each press changes the icon)"
+
+# -- 2. SendInput of Caps Lock to NIM_MODIFY -----------------------------------
+echo "-- Caps Lock: SendInput (key-down) to the icon's NIM_MODIFY, 30 presses 300 ms apart"
+relay_include 'user32.SendInput;user32.CallNextHookEx;shell32.Shell_NotifyIconW'
+latency() {  # latency NAME TITLE PROGRAM ARGS...: "total max to-hook hook-to-modify seen" (medians, ms)
+  local name=$1 title=$2 pid
+  shift 2
+  start pid "$work/$name-latency.err" relay "$@"
+  ready "$title"
+  WINEDEBUG=-all,+relay,+pid,+timestamp wine "$build/bench_keys.exe" presses 30 $CAPS 300 \
+    >/dev/null 2>"$work/$name-keys.err"
+  sleep 1
+  stop "$pid"
+  /usr/bin/python3 - "$work/$name-keys.err" "$work/$name-latency.err" <<'EOF'
+import re, statistics, sys
+call = re.compile(r'^(\d+\.\d+):[0-9a-f]+:[0-9a-f]+:Call (\w+)\.(\w+)\(([0-9a-f]*)')
+def calls(path, function):
+    out = []
+    for line in open(path, errors="replace"):
+        m = call.match(line)
+        if m and m[3] == function:
+            out.append((float(m[1]), int(m[4] or "0", 16)))
+    return out
+def first_after(times, t):
+    later = [u for u in times if u >= t]
+    return later[0] if later and later[0] - t < 0.25 else None
+downs = [t for i, (t, _) in enumerate(calls(sys.argv[1], "SendInput")) if i % 2 == 0]
+hooks = [t for t, _ in calls(sys.argv[2], "CallNextHookEx")]
+modifies = [t for t, message in calls(sys.argv[2], "Shell_NotifyIconW") if message == 1]
+total, delivery, program = [], [], []
+for t in downs:
+    hook, modify = first_after(hooks, t), first_after(modifies, t)
+    if modify is not None:
+        total.append((modify - t) * 1000)
+        if hook is not None and hook <= modify:
+            delivery.append((hook - t) * 1000)
+            program.append((modify - hook) * 1000)
+median = lambda values: statistics.median(values) if values else 0
+print(f"{median(total):.1f} {max(total, default=0):.1f} {median(delivery):.1f} {median(program):.1f} "
+      f"{len(total)}/{len(downs)}")
+EOF
+}
+read -r tray_median tray_max tray_delivery tray_hook tray_seen < <(latency stand-in "Vantrel bench stand-in" \
+  "$build/bench_stand_in.exe" tray)
+read -r vantrel_median vantrel_max vantrel_delivery vantrel_hook vantrel_seen < <(latency vantrel \
+  "Vantrel 1.02 (x64)" "$app")
+echo "   (medians in ms; SendInput to the hook is Wine's delivery, the hook to NIM_MODIFY the program's own)"
+printf '   stand-in tray program   total %5.1f (max %5.1f) = SendInput to hook %5.1f + hook to NIM_MODIFY %4.1f  [%s presses]\n' \
+  "$tray_median" "$tray_max" "$tray_delivery" "$tray_hook" "$tray_seen"
+printf '   Vantrel                 total %5.1f (max %5.1f) = SendInput to hook %5.1f + hook to NIM_MODIFY %4.1f  [%s presses]\n' \
+  "$vantrel_median" "$vantrel_max" "$vantrel_delivery" "$vantrel_hook" "$vantrel_seen"
+echo "   Vantrel / stand-in tray, total: $(ratio "$vantrel_median" "$tray_median")x (target: median <= 2 ms)"
+
+# -- 3. idle wake-ups and CPU time ---------------------------------------------
+echo "-- idle for $idle_seconds s: wake-ups and CPU time (both programs side by side)"
+relay_include 'user32.GetMessageW;kernel32.Beep;kernelbase.Beep'
+start vantrel_pid "$work/vantrel-idle.err" relay "$app"
+start tray_pid "$work/stand-in-idle.err" relay "$build/bench_stand_in.exe" tray
+ready "Vantrel 1.02 (x64)"
+ready "Vantrel bench stand-in"
+proc_cpu() { awk '{print ($14 + $15) * 1000 / '"$(getconf CLK_TCK)"'}' "/proc/$1/stat"; }
+clock_now() { awk '{print $1}' /proc/uptime; }
+mark_start=$(clock_now)
+v0=$(proc_cpu "$vantrel_pid"); t0=$(proc_cpu "$tray_pid")
+sleep "$idle_seconds"
+v1=$(proc_cpu "$vantrel_pid"); t1=$(proc_cpu "$tray_pid")
+mark_end=$(clock_now)
+stop "$vantrel_pid"
+stop "$tray_pid"
+# Relay time stamps are the system's monotonic clock in seconds, as
+# /proc/uptime: count what falls between the two marks.
+count() {  # count LOG: "<GetMessageW returns> <Beep calls>" of the program
+  /usr/bin/python3 - "$1" "$mark_start" "$mark_end" <<'EOF'
+import re, sys
+line_re = re.compile(r'^(\d+\.\d+):([0-9a-f]+):[0-9a-f]+:(Call|Ret ) (\w+)\.(\w+)\(')
+start, end = float(sys.argv[2]), float(sys.argv[3])
+calls = [m for m in map(line_re.match, open(sys.argv[1], errors="replace")) if m]
+# The log also holds helpers that Wine starts (a console host): the
+# program is the process that beeps.
+programs = {m[2] for m in calls if m[4].lower() == "kernel32" and m[5] == "Beep"}
+window = [m for m in calls if m[2] in programs and start <= float(m[1]) <= end]
+returns = sum(1 for m in window if m[3] == "Ret " and m[5] == "GetMessageW")
+beeps = sum(1 for m in window if m[3] == "Call" and m[4].lower() == "kernel32" and m[5] == "Beep")
+print(returns, beeps)
+EOF
+}
+read -r vantrel_wakes vantrel_beeps < <(count "$work/vantrel-idle.err")
+read -r tray_wakes tray_beeps < <(count "$work/stand-in-idle.err")
+cpu() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "") print "n/a"; else printf "%.0f", b - a}'; }
+printf '   stand-in tray program   %3d wake-ups of its thread, %3d Beep calls on its worker, CPU %s ms\n' \
+  "$tray_wakes" "$tray_beeps" "$(cpu "$t0" "$t1")"
+printf '   Vantrel                 %3d wake-ups of its thread, %3d Beep calls on its worker, CPU %s ms\n' \
+  "$vantrel_wakes" "$vantrel_beeps" "$(cpu "$v0" "$v1")"
+echo "   (target: only the 5-second timer, at most $(( (idle_seconds * 13 + 59) / 60 )) wake-ups in $idle_seconds s)"
