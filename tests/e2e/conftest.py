@@ -124,7 +124,7 @@ def prefix(e2e_template, display, tmp_path, request):
     """A Wine prefix of the test's own, settled, on the test's display."""
     name = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.name)[:60]
     path = clone_template(e2e_template, WORK / "prefixes" / f"{name}-{uuid.uuid4().hex[:8]}")
-    world = Prefix(path, display, HELPER, tmp_path)
+    world = Prefix(path, display, HELPER, tmp_path, locale_cache=WORK / "locales")
     try:
         world.settle()
         yield world

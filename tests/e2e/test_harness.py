@@ -2,6 +2,7 @@
 and web servers work as the feature tests rely on, and Vantrel.exe starts."""
 
 import gzip
+import json
 import socket
 import ssl
 import subprocess
@@ -162,9 +163,18 @@ def test_relay_trace_gives_calls_with_numbers_and_texts(prefix):
     assert box.relay_calls("MessageBoxW")[0].retval == 1
 
 
-def test_locale_follows_lc_all_and_exit_codes_come_through(prefix):
-    german = prefix.run(prefix.helper.exe, "locale", locale="de_AT.UTF-8")
-    assert german.exit_code == 0 and '"locale": "de-AT"' in german.stdout()
+@pytest.mark.parametrize("unix_locale, windows_locale", [
+    ("C.UTF-8", "en-US"), ("de_AT.UTF-8", "de-AT"), ("de_DE.UTF-8", "de-DE")])
+def test_locale_follows_lc_all_and_non_ascii_arguments_pass(prefix, unix_locale, windows_locale):
+    shown = prefix.run(prefix.helper.exe, "locale", locale=unix_locale)
+    assert json.loads(shown.stdout())["locale"] == windows_locale
+    key = r"HKCU\Software\VantrelHarness"
+    prefix.run(prefix.helper.exe, "reg-set", key, "Text", "REG_SZ", "Grüße €", locale=unix_locale)
+    assert prefix.reg_get(key, "Text").value == "Grüße €"
+
+
+def test_exit_codes_come_through(prefix):
+    assert prefix.run(prefix.helper.exe, "settle").exit_code == 0
     wrong = prefix.run(prefix.helper.exe, "no-such-command")
     assert wrong.exit_code == 1 and "usage" in wrong.stdout()
 

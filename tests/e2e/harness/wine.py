@@ -40,16 +40,58 @@ def wine_version():
     return subprocess.run(["wine", "--version"], capture_output=True, text=True, timeout=60).stdout.strip()
 
 
-def base_env(prefix_dir, display_name, locale="C.UTF-8", debug="-all"):
+def base_env(prefix_dir, display_name, locale="C.UTF-8", debug="-all", locale_cache=None):
     """The environment of a Windows process in a prefix: quiet Wine, the
     test's display, LC_ALL as the Windows user locale."""
     env = {k: v for k, v in os.environ.items()
-           if not k.startswith(("WINE", "LC_")) and k not in ("LANG", "LANGUAGE", "DISPLAY", "WAYLAND_DISPLAY")}
+           if not k.startswith(("WINE", "LC_")) and k not in ("LANG", "LANGUAGE", "LOCPATH", "DISPLAY",
+                                                              "WAYLAND_DISPLAY")}
     env.update(WINEPREFIX=os.fspath(prefix_dir), WINEARCH="win64", WINEDEBUG=debug,
-               WINEDLLOVERRIDES=DLL_OVERRIDES, LC_ALL=locale)
+               WINEDLLOVERRIDES=DLL_OVERRIDES)
+    env.update(locale_env(locale, locale_cache))
     if display_name:
         env["DISPLAY"] = display_name
     return env
+
+
+_locale_dirs = {}
+
+
+def locale_env(locale, cache_dir):
+    """LC_ALL=locale, and LOCPATH when glibc has no such locale installed.
+
+    Wine names the Windows user locale after LC_ALL either way, but takes
+    the Unix character set from glibc: without the locale, file names and
+    arguments outside ASCII would be mangled. A missing locale is compiled
+    once with localedef into ``cache_dir``.
+    """
+    env = {"LC_ALL": locale}
+    if locale in _locale_dirs:
+        if _locale_dirs[locale]:
+            env["LOCPATH"] = _locale_dirs[locale]
+        return env
+    _locale_dirs[locale] = None
+    if _charmap({}, locale) == "UTF-8" or not cache_dir or "_" not in locale or "@" in locale:
+        return env
+    name, _, charmap = locale.partition(".")
+    cache_dir = Path(cache_dir)
+    cache_dir.mkdir(parents=True, exist_ok=True)
+    with open(cache_dir / "locales.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if _charmap({"LOCPATH": os.fspath(cache_dir)}, locale) != "UTF-8":
+            subprocess.run(["localedef", "-i", name, "-f", charmap or "UTF-8", os.fspath(cache_dir / locale)],
+                           capture_output=True, timeout=120, check=False)
+    if _charmap({"LOCPATH": os.fspath(cache_dir)}, locale) == "UTF-8":
+        _locale_dirs[locale] = os.fspath(cache_dir)
+        env["LOCPATH"] = _locale_dirs[locale]
+    return env
+
+
+def _charmap(extra, locale):
+    env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LOCPATH")}
+    env.update(extra, LC_ALL=locale)
+    result = subprocess.run(["locale", "charmap"], env=env, capture_output=True, text=True, timeout=30)
+    return result.stdout.strip()
 
 
 def _run_quietly(command, env, timeout):
@@ -182,10 +224,11 @@ class Prefix:
     the folder is removed.
     """
 
-    def __init__(self, path, display, helper_exe, log_dir):
+    def __init__(self, path, display, helper_exe, log_dir, locale_cache=None):
         self.path = Path(path)
         self.display = display
         self.log_dir = Path(log_dir)
+        self.locale_cache = locale_cache
         self._started = []
         self._relay_include = None
         self.helper = Helper(helper_exe, self.env(), self.log_dir, self._started.append)
@@ -194,7 +237,7 @@ class Prefix:
     # -- environment and processes ----------------------------------------
 
     def env(self, locale="C.UTF-8", debug="-all", extra=None):
-        env = base_env(self.path, self.display.name if self.display else None, locale, debug)
+        env = base_env(self.path, self.display.name if self.display else None, locale, debug, self.locale_cache)
         env.update(extra or {})
         return env
 
@@ -211,13 +254,13 @@ class Prefix:
         self.helper.key_keeper()
         return self
 
-    def start(self, program, *args, locale="en_US.UTF-8", env=None, relay=None, debug=None, cwd=None,
+    def start(self, program, *args, locale="C.UTF-8", env=None, relay=None, debug=None, cwd=None,
               name=None):
         """Start a Windows program (a Windows or Unix path) with arguments.
 
-        locale: LC_ALL, which Wine takes as the Windows user locale ("de_AT.UTF-8"
-            gives "de-AT"; Unix arguments outside ASCII need a UTF-8 locale that
-            glibc knows, e.g. "C.UTF-8").
+        locale: LC_ALL, which Wine takes as the Windows user locale: "C.UTF-8"
+            gives "en-US", "de_AT.UTF-8" "de-AT" (compiled for the tests when the
+            system lacks it, so that non-ASCII names and arguments pass).
         env: more environment variables.
         relay: function names to trace, e.g. ["kernel32.Beep", "shell32.Shell_NotifyIconW"];
             a kernel32 name also traces its kernelbase twin. Sets RelayInclude
