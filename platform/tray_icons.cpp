@@ -6,8 +6,8 @@
 #include "platform/events.h"
 #include "platform/windows.h"
 
-// Older shells answer a smaller structure with other layouts; the full size
-// is what this program's shells expect.
+// The shell reads the structure's version from cbSize; the full size is
+// the one whose every field this service may set.
 static_assert(sizeof(NOTIFYICONDATAW) == 976, "NOTIFYICONDATAW of the full x64 size");
 
 namespace {
@@ -40,7 +40,7 @@ TrayIconRecord* Find(int number) {
     return it == icons.end() ? nullptr : &it->second;
 }
 
-// The shell's restart loses every icon; the shell does not bring them back.
+// A restarted shell has lost every icon and brings none back by itself.
 void AddAgain(HWND owner) {
     for (auto& [number, record] : icons) {
         if (record.owner != owner) continue;

@@ -13,6 +13,8 @@
 #      Wine a Windows process is a Unix process; Wine's GetProcessTimes of
 #      another process was seen going backwards, so it is not used).
 # Usage: tools/run-bench.sh [build-dir]
+#   VANTREL_BENCH_IDLE=seconds  length of the idle measurement (default 60)
+#   VANTREL_BENCH_RAW=1         also print every single run of part 1
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
@@ -108,13 +110,10 @@ for _ in 1 2 3 4; do
   measure vantrel "Vantrel 1.02 (x64)" "$app"
 done
 m() { echo ${times[$1]} | median; }
-[ -n "${VANTREL_BENCH_RAW:-}" ] && for k in "${!times[@]}"; do echo "   raw $k:${times[$k]}"; done
+if [ -n "${VANTREL_BENCH_RAW:-}" ]; then
+  for key in "${!times[@]}"; do echo "   runs of $key:${times[$key]}"; done
+fi
 best() { echo ${times[$1]} | tr ' ' '\n' | sort -g | awk 'NF {print; exit}'; }
-# The median of the ratios of A to B, run by run (runs of one round pair up).
-round_ratio() {
-  paste <(echo ${times[$1]} | tr ' ' '\n') <(echo ${times[$2]} | tr ' ' '\n') |
-    awk '{printf "%s ", ($2 > 0) ? $1 / $2 : 0}' | median | xargs printf '%.2f'
-}
 row() {  # row LABEL KEY: median and best of the other key and of Caps Lock
   printf '   %-28s %7.1f / %7.1f us other key   %7.1f / %7.1f us Caps Lock\n' "$1" \
     "$(m "$2-other")" "$(best "$2-other")" "$(m "$2-caps")" "$(best "$2-caps")"
@@ -123,10 +122,10 @@ printf '   %-28s %7.1f / %7.1f us\n' "no hook" "$(m none-other)" "$(best none-ot
 row "bare hook (CallNextHookEx)" bare
 row "stand-in tray program" tray
 row "Vantrel" vantrel
-best_ratio() { ratio "$(best "$1")" "$(best "$2")"; }
-echo "   Vantrel / bare hook, other key:      median of paired runs $(round_ratio vantrel-other bare-other)x, best $(best_ratio vantrel-other bare-other)x (target <= 1.1)"
-echo "   Vantrel / stand-in tray, other key:  median of paired runs $(round_ratio vantrel-other tray-other)x, best $(best_ratio vantrel-other tray-other)x"
-echo "   Vantrel / stand-in tray, Caps Lock:  median of paired runs $(round_ratio vantrel-caps tray-caps)x, best $(best_ratio vantrel-caps tray-caps)x (each press changes the icon)"
+ratios() { echo "medians $(ratio "$(m "$1")" "$(m "$2")")x, best runs $(ratio "$(best "$1")" "$(best "$2")")x"; }
+echo "   Vantrel / bare hook, other key:      $(ratios vantrel-other bare-other) (target <= 1.1)"
+echo "   Vantrel / stand-in tray, other key:  $(ratios vantrel-other tray-other)"
+echo "   Vantrel / stand-in tray, Caps Lock:  $(ratios vantrel-caps tray-caps) (each press changes the icon)"
 
 # -- 2. SendInput of Caps Lock to NIM_MODIFY -----------------------------------
 echo "-- Caps Lock: SendInput (key-down) to the icon's NIM_MODIFY, 30 presses 300 ms apart"

@@ -18,10 +18,10 @@ struct Played {
 
 std::mutex playedLock;
 std::vector<Played> played;
-HANDLE release = nullptr;  // while not signalled, a "beep" lasts
+HANDLE release = nullptr;  // while not signalled, a "beep" lasts (10 s at most)
 
 BOOL WINAPI RecordBeep(DWORD frequency, DWORD duration) {
-    if (release) WaitForSingleObject(release, INFINITE);
+    if (release) WaitForSingleObject(release, 10000);
     std::lock_guard<std::mutex> guard(playedLock);
     played.push_back({frequency, duration, GetCurrentThreadId()});
     return TRUE;
