@@ -13,4 +13,6 @@ trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; stop_virtual_dis
 # The first Windows process starts the prefix's daemons, which inherit its
 # output handles: start them with a throw-away program.
 wine cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 180 "${@:2}"
+# One test at a time: the tests share one display, and a window that another
+# test process activates takes the keyboard focus from the tests that check it.
+ctest --test-dir "$build" --output-on-failure --timeout 180 "${@:2}"

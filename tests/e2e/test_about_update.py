@@ -8,6 +8,7 @@ shows nothing; while the check waits for the server, key presses are not
 held up and count once the check is done.
 """
 
+import functools
 import re
 import time
 from pathlib import Path
@@ -15,12 +16,11 @@ from pathlib import Path
 import pytest
 
 from harness import wait_until
+from steps import CONTROL_ID_BASE, TITLE, RunningVantrel, language_texts, settings_file_text
 
 REPO = Path(__file__).resolve().parents[2]
-TITLE = "Vantrel 1.02 (x64)"
-# The toolkit gives control number n the child-window id n + 100; the About
-# window's OK button is control 0, its other controls get numbers from 1000.
-CONTROL_ID_BASE = 100
+# The About window's OK button is control 0, its other controls get numbers
+# from 1000.
 OK_ID = CONTROL_ID_BASE
 USER_AGENT = "Mozilla/5.0 Gecko/41.0 Firefox/41.0"
 TRIANGLE = "\u23f5"
@@ -33,49 +33,20 @@ def owner_line():
     return re.sub(r"\\u([0-9A-Fa-f]{4})", lambda m: chr(int(m[1], 16)), literal)
 
 
-def english(installation):
-    """{(group, key): text} of the shipped English language file."""
-    texts, group = {}, None
-    for line in (installation.lang_dir / "English.lng").read_text(encoding="utf-8-sig").splitlines():
-        line = line.strip()
-        if line.startswith("["):
-            group = line.strip("[]")
-        elif "=" in line and not line.startswith(";"):
-            key, value = (part.strip() for part in line.split("=", 1))
-            texts[(group, key)] = value[1:-1] if value.startswith('"') else value
-    return texts
-
-
 def settings_text(home, update=False, beep=False):
-    words = {True: "True", False: "False"}
-    return (f"[General]\nHome = {home}\n\n[Settings]\nLanguage = English\nIcons = Dark\n"
-            f"MonitorNumLock = True\nMonitorCapsLock = True\nShowStatusOnlyWhenOn = False\n"
-            f"Beep = {words[beep]}\nCheckForUpdate = {words[update]}\n")
+    return settings_file_text(home=home, update=update, beep=beep)
 
 
-class Session:
+class Session(RunningVantrel):
     """A running Vantrel with both tray icons docked."""
 
     def __init__(self, vantrel, display, helper, process):
-        self.vantrel, self.display, self.helper, self.process = vantrel, display, helper, process
-        self.texts = english(vantrel)
+        super().__init__(vantrel, display, helper, process)
+        self.texts = language_texts(vantrel, "English")
         self.caption = self.texts[("MenuSysTray", "About")]
-        display.wait_tray_icons(2, timeout=30)
-        self.main = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20).hwnd
-
-    # -- the tray menu ---------------------------------------------------
-
-    def menus(self):
-        return self.helper.windows(cls="#32768", visible=True)
-
-    def open_menu(self):
-        self.display.right_click(*self.display.tray_icons()[0].centre)
-        return wait_until(lambda: self.menus() and self.menus()[0], timeout=10, message="the tray menu")
 
     def choose_about(self):
-        """About is the menu's first item: Down, then Return."""
-        self.open_menu()
-        self.helper.tap("down", "return")
+        self.choose_from_menu("About")
         return self.wait_about()
 
     # -- the About window ------------------------------------------------
@@ -103,10 +74,9 @@ class Session:
 
 @pytest.fixture
 def start(vantrel, display, helper):
-    def starter(settings, relay=None):
-        vantrel.write_settings(settings)
-        return Session(vantrel, display, helper, vantrel.start(relay=relay))
-    return starter
+    """start(settings, relay=None): Vantrel started with this settings file;
+    returns the Session."""
+    return functools.partial(Session.start, vantrel, display, helper)
 
 
 def test_about_from_the_menu_shows_the_program_the_link_and_the_new_version(start, http_server):

@@ -13,17 +13,15 @@ import time
 import pytest
 
 from harness import wait_until
+from steps import TITLE, settings_file_text, wait_settings_window
 
-TITLE = "Vantrel 1.02 (x64)"
 OWNER_LINE = "\u00a9 2026 Vantrel team"
 NOTIFY_ICON_SETTINGS = r"HKCU\Control Panel\NotifyIconSettings"
 NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_SETVERSION = 0, 1, 2, 4
 WM_UPDATEUISTATE = 0x128
 MB_ICONINFORMATION = 0x40
 
-SETTINGS = ("[General]\nHome = http://127.0.0.1:9/\n\n[Settings]\nLanguage = English\nIcons = Dark\n"
-            "MonitorNumLock = True\nMonitorCapsLock = True\nShowStatusOnlyWhenOn = False\nBeep = True\n"
-            "CheckForUpdate = False\n")
+SETTINGS = settings_file_text(home="http://127.0.0.1:9/")
 TRACED = ["shell32.Shell_NotifyIconW", "user32.FindWindowW", "user32.SendMessageW", "user32.ShowWindow",
           "user32.SetForegroundWindow", "user32.IsWindowVisible", "user32.MessageBoxW", "kernel32.Sleep",
           "kernel32.ExitProcess"]
@@ -39,7 +37,7 @@ def running(vantrel, display, helper):
     vantrel.write_settings(SETTINGS)
     process = vantrel.start(name="first")
     display.wait_tray_icons(2, timeout=30)
-    window = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20)
+    window = wait_settings_window(helper)
     assert not window.visible
     return process, window
 

@@ -8,17 +8,14 @@ loaded, in that language.
 import pytest
 
 from harness import wait_until
+from steps import CONTROL_ID_BASE, TITLE, settings_file_text, wait_settings_window
 
-TITLE = "Vantrel 1.02 (x64)"
 MB_ICONERROR, MB_ICONWARNING = 16, 48
-# The toolkit gives control number n the child-window id n + 100.
-NUM_LOCK_BOX = 106
+NUM_LOCK_BOX = CONTROL_ID_BASE + 6  # the settings window's "Monitor Num Lock"
 
 
 def settings_text(language):
-    return ("[General]\n\n[Settings]\n"
-            f"Language = {language}\nIcons = Dark\nMonitorNumLock = True\nMonitorCapsLock = True\n"
-            "ShowStatusOnlyWhenOn = False\nBeep = False\nCheckForUpdate = False\n")
+    return settings_file_text(language=language, beep=False)
 
 
 def start(prefix, vantrel, locale="en_US.UTF-8"):
@@ -41,17 +38,25 @@ def answer_box(helper, process, expected_text, expected_flags, count):
 
 
 def settings_window_text(helper, control_id):
-    window = helper.wait_window(title=TITLE, exe="Vantrel.exe", cls="VantrelWindow", timeout=30)
-    return helper.control(window.hwnd, control_id).text
+    return helper.control(wait_settings_window(helper, timeout=30).hwnd, control_id).text
+
+
+def start_with_an_unusable_language(prefix, helper, vantrel, display, language, opening):
+    """Starts with `language` in the settings file, whose warning begins
+    with `opening` and names the file's full path; answered, the program
+    goes on in English. Returns the process."""
+    vantrel.write_settings(settings_text(language))
+    process = start(prefix, vantrel)
+    path = vantrel.windows_dir + f"lang\\{language}.lng"
+    answer_box(helper, process, f"{opening} '{path}'.", MB_ICONWARNING, 1)
+    display.wait_tray_icons(2, timeout=30)
+    assert settings_window_text(helper, NUM_LOCK_BOX) == "Monitor Num Lock"
+    return process
 
 
 def test_a_missing_language_file_warns_with_its_path_and_english_follows(prefix, helper, vantrel, display):
-    vantrel.write_settings(settings_text("Klingon"))
-    process = start(prefix, vantrel)
-    path = vantrel.windows_dir + "lang\\Klingon.lng"
-    answer_box(helper, process, f"Can't open language file '{path}'.", MB_ICONWARNING, 1)
-    display.wait_tray_icons(2, timeout=30)
-    assert settings_window_text(helper, NUM_LOCK_BOX) == "Monitor Num Lock"
+    process = start_with_an_unusable_language(prefix, helper, vantrel, display, "Klingon",
+                                              "Can't open language file")
     assert process.running()
     assert len(process.relay_calls("MessageBoxW")) == 1
 
@@ -60,12 +65,7 @@ def test_a_language_file_of_another_version_is_invalid(prefix, helper, vantrel, 
     (vantrel.lang_dir / "Altdeutsch.lng").write_bytes(
         "\ufeff[Version check]\r\nProgram version = 1.01\r\n\r\n[Settings]\r\nNumLock = \"Num-Taste\"\r\n"
         .encode("utf-8"))
-    vantrel.write_settings(settings_text("Altdeutsch"))
-    process = start(prefix, vantrel)
-    path = vantrel.windows_dir + "lang\\Altdeutsch.lng"
-    answer_box(helper, process, f"Invalid language file '{path}'.", MB_ICONWARNING, 1)
-    display.wait_tray_icons(2, timeout=30)
-    assert settings_window_text(helper, NUM_LOCK_BOX) == "Monitor Num Lock"
+    start_with_an_unusable_language(prefix, helper, vantrel, display, "Altdeutsch", "Invalid language file")
 
 
 def test_an_unreadable_settings_file_is_reported_in_the_loaded_language(prefix, helper, vantrel, display):

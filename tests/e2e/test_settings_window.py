@@ -5,6 +5,7 @@ monitored; Return, Escape and the close box act as OK or Cancel; while it
 shows, the tray menu stays shut.
 """
 
+import functools
 import re
 import time
 from difflib import SequenceMatcher
@@ -12,12 +13,10 @@ from difflib import SequenceMatcher
 import pytest
 
 from harness import count_pixels, wait_until
+from steps import CONTROL_ID_BASE, TITLE, RunningVantrel, language_texts, settings_file_text
 
-TITLE = "Vantrel 1.02 (x64)"
 HOME = "http://127.0.0.1:9/"
 
-# The toolkit gives control number n the child-window id n + 100.
-CONTROL_ID_BASE = 100
 TITLE_TEXT, LANGUAGE_TEXT, LANGUAGE_COMBO, ICONS_TEXT, ICONS_COMBO = 1, 2, 3, 4, 5
 NUM_LOCK_BOX, CAPS_LOCK_BOX, SHOW_STATUS_BOX, BEEP_BOX, CHECK_UPDATE_BOX = 6, 7, 8, 9, 10
 OK_BUTTON, CANCEL_BUTTON = 11, 12
@@ -31,35 +30,12 @@ LABELS = [  # control, key in group "Settings" (the title's is in "MenuSysTray")
 WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
 
-def language_texts(installation, name):
-    """{(group, key): text} of a shipped language file, quotes dropped."""
-    texts, group = {}, None
-    for line in (installation.lang_dir / f"{name}.lng").read_text(encoding="utf-8-sig").splitlines():
-        line = line.strip()
-        if line.startswith("["):
-            group = line.strip("[]")
-        elif "=" in line and not line.startswith(";"):
-            key, value = (part.strip() for part in line.split("=", 1))
-            texts[(group, key)] = value[1:-1] if value.startswith('"') else value
-    return texts
+# A settings file with every key, its home page HOME unless given.
+settings_text = functools.partial(settings_file_text, home=HOME)
 
 
-def settings_text(language="English", icons="Dark", num_lock=True, caps_lock=True, show_status=False,
-                  beep=True, update=False, home=HOME):
-    words = {True: "True", False: "False"}
-    return ("[General]\n" + (f"Home = {home}\n" if home else "") + "\n[Settings]\n"
-            f"Language = {language}\nIcons = {icons}\nMonitorNumLock = {words[num_lock]}\n"
-            f"MonitorCapsLock = {words[caps_lock]}\nShowStatusOnlyWhenOn = {words[show_status]}\n"
-            f"Beep = {words[beep]}\nCheckForUpdate = {words[update]}\n")
-
-
-class Session:
+class Session(RunningVantrel):
     """A running Vantrel with its tray icons and its (hidden) settings window."""
-
-    def __init__(self, vantrel, display, helper, process, icons):
-        self.vantrel, self.display, self.helper, self.process = vantrel, display, helper, process
-        self.icons = display.wait_tray_icons(icons, timeout=30)
-        self.hwnd = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20).hwnd
 
     # -- the window -----------------------------------------------------
 
@@ -106,23 +82,9 @@ class Session:
     def wait_hidden(self):
         wait_until(lambda: not self.visible(), timeout=10, message="the settings window to hide")
 
-    # -- the tray menu --------------------------------------------------
-
-    def menus(self):
-        return self.helper.windows(cls="#32768", visible=True)
-
-    def right_click_icon(self, index=0):
-        self.display.right_click(*self.display.tray_icons()[index].centre)
-
-    def open_menu(self):
-        self.right_click_icon()
-        return wait_until(lambda: self.menus() and self.menus()[0], timeout=10, message="the tray menu")
-
     def open_settings(self):
-        """Settings from the tray menu: Down three times (About, Help,
-        Settings), then Return."""
-        self.open_menu()
-        self.helper.tap("down", "down", "down", "return")
+        """Settings from the tray menu; the window shows in the foreground."""
+        self.choose_from_menu("Settings")
         wait_until(self.visible, timeout=10, message="the settings window")
         wait_until(lambda: self.helper.focus_info().foreground == self.hwnd, timeout=10,
                    message="the settings window in the foreground")
@@ -141,12 +103,7 @@ def start(vantrel, display, helper):
     """start(settings=None, relay=None, icons=2): Vantrel started, optionally
     with a settings file written first, once its tray icons show; returns the
     Session."""
-    def starter(settings=None, relay=None, icons=2):
-        if settings is not None:
-            vantrel.write_settings(settings)
-        process = vantrel.start(relay=relay)
-        return Session(vantrel, display, helper, process, icons)
-    return starter
+    return functools.partial(Session.start, vantrel, display, helper)
 
 
 def test_settings_from_the_tray_menu_show_the_current_settings(start, vantrel, http_server):

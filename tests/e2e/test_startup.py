@@ -3,7 +3,7 @@
 import time
 from pathlib import Path
 
-TITLE = "Vantrel 1.02 (x64)"
+from steps import wait_settings_window
 
 
 def cpu_ticks(pid):
@@ -14,7 +14,7 @@ def cpu_ticks(pid):
 
 def test_a_plain_start_waits_in_its_event_loop_with_the_hidden_settings_window(vantrel, helper):
     program = vantrel.start(relay=["kernel32.Beep"])
-    window = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=30)
+    window = wait_settings_window(helper, timeout=30)
     assert not window.visible
     # The start-up's last step before the loop is the 20 Hz request.
     program.wait_relay_calls("Beep", where=lambda call: call.args[:2] == [0x14, 1], timeout=20)
@@ -25,7 +25,7 @@ def test_a_plain_start_waits_in_its_event_loop_with_the_hidden_settings_window(v
 
 def test_an_idle_program_uses_next_to_no_processor_time(vantrel, helper):
     program = vantrel.start()
-    helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=30)
+    wait_settings_window(helper, timeout=30)
     time.sleep(3)
     before = cpu_ticks(program.pid)
     time.sleep(12)

@@ -17,35 +17,12 @@
 #include "platform/controls.h"
 #include "platform/events.h"
 #include "platform/hyperlink.h"
-#include "platform/message_box.h"
 #include "platform/platform.h"
 #include "platform/windows.h"
+#include "test_support.h"
 #include "update/about_window.h"
 
 namespace {
-
-void Drain() {
-    while (PollEvent() != 0) {
-    }
-}
-
-struct Taken {
-    int kind, window, object, type;
-};
-
-std::vector<Taken> TakeAll() {
-    std::vector<Taken> taken;
-    for (int kind; (kind = PollEvent()) != 0;)
-        if (kind > 0) taken.push_back({kind, EventWindow(), EventObject(), EventType()});
-    return taken;
-}
-
-int Count(const std::vector<Taken>& events, int kind, int window, int object) {
-    int n = 0;
-    for (const Taken& e : events)
-        if (e.kind == kind && e.window == window && e.object == object) ++n;
-    return n;
-}
 
 std::vector<HWND> Children(HWND parent) {
     std::vector<HWND> children;
@@ -118,25 +95,13 @@ LRESULT CALLBACK BlockCreation(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-struct Box {
-    std::wstring title, text;
-    unsigned flags;
-};
-std::vector<Box> boxes;
-int RecordBox(const std::wstring& title, const std::wstring& text, unsigned flags) {
-    boxes.push_back({title, text, flags});
-    return IDOK;
-}
-
 class About : public testing::Test {
 protected:
     void SetUp() override {
         savedLoader = loadIconWithScaleDown;
         loadIconWithScaleDown = SystemIconLoader();
         LoadBuiltInTexts();
-        boxes.clear();
-        SetMessageBoxHook(RecordBox);
-        Drain();
+        DrainEvents();
     }
     void TearDown() override {
         if (creationBlocker) UnhookWindowsHookEx(creationBlocker);
@@ -144,11 +109,10 @@ protected:
         blockedClass = nullptr;
         CloseAboutWindow();
         loadIconWithScaleDown = savedLoader;
-        SetMessageBoxHook(nullptr);
         aboutLinkNumber = 0;
         menuAllowed = 1;
         ClearLanguageTable();
-        Drain();
+        DrainEvents();
     }
     // A null description stands for the language table's.
     int Open(const std::wstring& message = L"There is the new version 1.03.", const wchar_t* description = nullptr,
@@ -164,6 +128,7 @@ protected:
     }
     HWND Window() const { return WindowHandle(AboutWindow); }
 
+    MessageBoxRecorder recorder;
     LoadIconWithScaleDownFunction savedLoader = nullptr;
     int link = 0;
 };
@@ -324,17 +289,17 @@ TEST_F(About, AWindowThatCannotOpenShowsTheFixedErrorAndGivesZero) {
     Block(L"VantrelWindow");
     EXPECT_EQ(Open(), 0);
     EXPECT_FALSE(WindowExists(AboutWindow));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].title, ProgramTitle);
-    EXPECT_EQ(boxes[0].text, L"Error:\nCan't open \"About\" window.");
-    EXPECT_EQ(boxes[0].flags, 16u);
+    ASSERT_EQ(recordedBoxes.size(), 1u);
+    EXPECT_EQ(recordedBoxes[0].title, ProgramTitle);
+    EXPECT_EQ(recordedBoxes[0].text, L"Error:\nCan't open \"About\" window.");
+    EXPECT_EQ(recordedBoxes[0].flags, 16u);
 }
 
 TEST_F(About, AMissingLinkGivesZeroButTheWindowOpens) {
     Block(HyperlinkClass);
     EXPECT_EQ(Open(), 0);
     EXPECT_TRUE(WindowVisible(AboutWindow));
-    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(recordedBoxes.empty());
     EXPECT_EQ(Children(Window()).size(), 7u);
 }
 
@@ -361,7 +326,7 @@ TEST_F(About, OkReturnSpaceOnOkAndTheCloseBoxCloseIt) {
     for (const Case& c : cases) {
         aboutLinkNumber = Open();
         menuAllowed = 0;
-        Drain();
+        DrainEvents();
         c.act(Window());
         // The event loop's dispatch until things settle.
         for (int turn = 0; turn < 50 && WindowExists(AboutWindow); ++turn) {
@@ -507,11 +472,11 @@ TEST_F(About, LinkRaisesItsEventOnReleaseOverItAndOnSpace) {
         {"another key", WM_KEYDOWN, 'A', 0x001E0001, 0},
     };
     for (const Case& c : cases) {
-        Drain();
+        DrainEvents();
         SendMessageW(hwnd, c.message, c.wParam, c.lParam);
-        auto events = TakeAll();
-        EXPECT_EQ(Count(events, ControlEvent, AboutWindow, link), c.events) << c.name;
-        for (const Taken& e : events)
+        auto events = TakeEvents();
+        EXPECT_EQ(CountEvents(events, ControlEvent, AboutWindow, link), c.events) << c.name;
+        for (const TakenEvent& e : events)
             if (e.kind == ControlEvent && e.object == link) {
                 EXPECT_EQ(e.type, 0) << c.name;
             }
@@ -534,8 +499,7 @@ TEST_F(About, LinkIsAControlOfTheToolkitWithTheHandCursorAndATabStop) {
     ASSERT_EQ(GetFocus(), ControlHandle(AboutOkButton));
     for (HWND expected : {hwnd, ControlHandle(AboutOkButton)}) {
         PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 0x000F0001);
-        while (PollEvent() != 0) {
-        }
+        DrainEvents();
         EXPECT_EQ(GetFocus(), expected);
     }
 
@@ -555,7 +519,7 @@ TEST_F(About, AnEmptyLinkStillTakesTheFocusAndRaisesItsEvent) {
     EXPECT_EQ(CountColour(p, RGB(0, 0, 255)), 0);
     SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
     EXPECT_EQ(GetFocus(), hwnd);
-    Drain();
+    DrainEvents();
     SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
-    EXPECT_EQ(Count(TakeAll(), ControlEvent, AboutWindow, link), 1);
+    EXPECT_EQ(CountEvents(TakeEvents(), ControlEvent, AboutWindow, link), 1);
 }

@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <mimalloc.h>
 #include <png.h>
-#include <winsock2.h>
 
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "resources/menu_images.h"
+#include "test_support.h"
 
 TEST(Dependencies, LibpngDecodesTheEmbeddedMenuImage) {
     png_image image = {};
@@ -30,43 +29,20 @@ TEST(Dependencies, CppAllocationsGoThroughMimalloc) {
     EXPECT_TRUE(mi_is_in_heap_region(text->data()));
 }
 
-static size_t Collect(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
 TEST(Dependencies, LibcurlGetsABodyFromALoopbackServer) {
-    WSADATA wsa;
-    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    int length = sizeof(address);
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    listen(listener, 1);
-    std::thread server([listener] {
-        SOCKET client = accept(listener, nullptr, nullptr);
-        char request[2048];
-        recv(client, request, sizeof(request), 0);
-        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n1.03";
-        send(client, reply, sizeof(reply) - 1, 0);
-        closesocket(client);
-    });
+    int port = StartLoopbackServer(Reply(HttpReply("200 OK", "1.03", "")));
+    ASSERT_NE(port, 0);
 
-    std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/vantrel.vsn";
+    std::string url = "http://127.0.0.1:" + std::to_string(port) + "/vantrel.vsn";
     std::string body;
     CURL* curl = curl_easy_init();
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     EXPECT_EQ(curl_easy_perform(curl), CURLE_OK);
     curl_easy_cleanup(curl);
-    server.join();
-    closesocket(listener);
-    WSACleanup();
+    StopLoopbackServer(port);
     EXPECT_EQ(body, "1.03");
     EXPECT_NE(std::string(curl_version()).find("Schannel"), std::string::npos);
 }

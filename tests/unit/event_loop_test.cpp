@@ -14,43 +14,26 @@
 #include "platform/menus.h"
 #include "platform/message_box.h"
 #include "platform/windows.h"
+#include "test_support.h"
 
 namespace {
 
-void Drain() {
-    while (PollEvent() != 0) {
-    }
-}
-
 // Raises an event as the platform would and dispatches it as the loop does.
 void Dispatch(int kind, int window, int object, int type = 0) {
-    Drain();
+    DrainEvents();
     RaiseEvent(kind, window, object, type);
     ASSERT_EQ(PollEvent(), kind);
     DispatchEvent(kind);
 }
 
-struct Taken {
-    int kind, window, object;
-};
-
-std::vector<Taken> TakeAll() {
-    std::vector<Taken> taken;
-    for (int kind; (kind = PollEvent()) != 0;)
-        if (kind > 0) taken.push_back({kind, EventWindow(), EventObject()});
-    return taken;
-}
-
-bool Contains(const std::vector<Taken>& events, int kind, int window, int object) {
-    for (const Taken& e : events)
-        if (e.kind == kind && e.window == window && e.object == object) return true;
-    return false;
+bool Contains(const std::vector<TakenEvent>& events, int kind, int window, int object) {
+    return CountEvents(events, kind, window, object) > 0;
 }
 
 class EventLoop : public testing::Test {
 protected:
     void SetUp() override {
-        Drain();
+        DrainEvents();
         menuAllowed = 1;
     }
     void TearDown() override {
@@ -58,7 +41,7 @@ protected:
         CloseWindow(AboutWindow);
         SetMessageBoxHook(nullptr);
         menuAllowed = 1;
-        Drain();
+        DrainEvents();
     }
     // A stand-in settings window with its two buttons.
     void OpenSettingsStandIn(bool visible) {
@@ -66,7 +49,7 @@ protected:
         CreateButton(OkButton, 16, 240, 80, 25, L"OK", true);
         CreateButton(CancelButton, 184, 240, 80, 25, L"Cancel", false);
         if (visible) ShowWindowNormal(SettingsWindow);
-        Drain();
+        DrainEvents();
     }
 };
 
@@ -81,7 +64,7 @@ TEST_F(EventLoop, ReturnInTheSettingsWindowChoosesCancelOnlyWhenCancelHasTheFocu
         FocusControl(c.focused);
         ASSERT_EQ(FocusedControl(SettingsWindow), c.focused);
         Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsReturn);
-        auto events = TakeAll();
+        auto events = TakeEvents();
         EXPECT_TRUE(Contains(events, ControlEvent, SettingsWindow, c.expected)) << "focus on " << c.focused;
         EXPECT_FALSE(Contains(events, ControlEvent, SettingsWindow, OkButton + CancelButton - c.expected));
         CloseWindow(SettingsWindow);
@@ -91,19 +74,19 @@ TEST_F(EventLoop, ReturnInTheSettingsWindowChoosesCancelOnlyWhenCancelHasTheFocu
 TEST_F(EventLoop, EscapePostsCancelAndBothKeysDoNothingWhileTheWindowIsHidden) {
     OpenSettingsStandIn(true);
     Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsEscape);
-    EXPECT_TRUE(Contains(TakeAll(), ControlEvent, SettingsWindow, CancelButton));
+    EXPECT_TRUE(Contains(TakeEvents(), ControlEvent, SettingsWindow, CancelButton));
 
     HideWindow(SettingsWindow);
     Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsEscape);
     Dispatch(MenuEvent, SettingsWindow, ShortcutSettingsReturn);
-    auto events = TakeAll();
+    auto events = TakeEvents();
     EXPECT_FALSE(Contains(events, ControlEvent, SettingsWindow, CancelButton));
     EXPECT_FALSE(Contains(events, ControlEvent, SettingsWindow, OkButton));
 }
 
 TEST_F(EventLoop, ReturnInTheAboutWindowPostsItsOkButton) {
     Dispatch(MenuEvent, AboutWindow, ShortcutAboutReturn);
-    EXPECT_TRUE(Contains(TakeAll(), ControlEvent, AboutWindow, AboutOkButton));
+    EXPECT_TRUE(Contains(TakeEvents(), ControlEvent, AboutWindow, AboutOkButton));
 }
 
 TEST_F(EventLoop, ActivationOfTheVisibleSettingsWindowBlocksTheTrayMenu) {

@@ -5,23 +5,14 @@
 #include "platform/controls.h"
 #include "platform/events.h"
 #include "platform/windows.h"
+#include "test_support.h"
 
 namespace {
 
 constexpr int TestWindow = 40;
 
-void Drain() {
-    while (PollEvent() != 0) {
-    }
-}
-
 // Takes everything pending and counts the control events of `object`.
-int TakeControlEvents(int object) {
-    int count = 0;
-    for (int kind; (kind = PollEvent()) != 0;)
-        if (kind == ControlEvent && EventObject() == object) ++count;
-    return count;
-}
+int TakeControlEvents(int object) { return CountEvents(TakeEvents(), ControlEvent, AnyNumber, object); }
 
 int callbackRuns = 0;
 int CountRun() { return ++callbackRuns; }
@@ -29,12 +20,12 @@ int CountRun() { return ++callbackRuns; }
 class EventQueue : public testing::Test {
 protected:
     void SetUp() override {
-        Drain();
+        DrainEvents();
         callbackRuns = 0;
     }
     void TearDown() override {
         CloseWindow(TestWindow);
-        Drain();
+        DrainEvents();
     }
 };
 
@@ -86,7 +77,7 @@ TEST_F(EventQueue, BoundCallbackRunsWhenThePostedEventIsTakenOff) {
 
 TEST_F(EventQueue, ClosingAWindowDropsItsQueuedEvents) {
     ASSERT_TRUE(OpenWindow(TestWindow, L"events", 100, 100, WindowHidden));
-    Drain();
+    DrainEvents();
     RaiseEvent(ControlEvent, TestWindow, 3, 0);
     PostEvent(MenuEvent, TestWindow, 5);
     RaiseEvent(TimerEvent, 0, 0, 0);
@@ -97,7 +88,7 @@ TEST_F(EventQueue, ClosingAWindowDropsItsQueuedEvents) {
 
 TEST_F(EventQueue, StoppingATimerDropsItsQueuedTicks) {
     ASSERT_TRUE(OpenWindow(TestWindow, L"events", 100, 100, WindowHidden));
-    Drain();
+    DrainEvents();
     RaiseEvent(TimerEvent, TestWindow, 1, 0);
     RaiseEvent(TimerEvent, TestWindow, 0, 0);
     RemoveTimer(TestWindow, 1);
@@ -124,7 +115,7 @@ TEST_F(EventQueue, AWindowTimerArrivesAsATimerEvent) {
 TEST_F(EventQueue, TheProgramsOwnControlChangesRaiseNothingButAClickDoes) {
     ASSERT_TRUE(OpenWindow(TestWindow, L"events", 200, 100, WindowHidden));
     ASSERT_TRUE(CreateCheckBox(7000, 10, 10, 100, 20, L"box"));
-    Drain();
+    DrainEvents();
     SetCheckState(7000, 1);
     SetControlText(7000, L"renamed");
     SendMessageW(ControlHandle(7000), BM_SETCHECK, BST_UNCHECKED, 0);
@@ -141,7 +132,7 @@ TEST_F(EventQueue, AShortcutKeyBecomesAMenuEventOfItsWindow) {
     ASSERT_TRUE(OpenWindow(TestWindow, L"events", 200, 100, WindowHidden));
     ASSERT_TRUE(CreateButton(7001, 10, 10, 80, 25, L"button", false));
     AddShortcut(TestWindow, VK_ESCAPE, 6);
-    Drain();
+    DrainEvents();
     MSG key = {ControlHandle(7001), WM_KEYDOWN, VK_ESCAPE, 0};
     EXPECT_TRUE(TranslateWindowKeys(key));
     MSG other = {ControlHandle(7001), WM_KEYDOWN, 'A', 0};

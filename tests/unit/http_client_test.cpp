@@ -1,160 +1,19 @@
 // The HTTP client against servers on 127.0.0.1: what it sends, what it hands
 // back, its limits, the certificate check, and the keyboard hook that it keeps
-// serving while a transfer waits. Also home of the loopback server that the
-// version check's tests use.
+// serving while a transfer waits.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <curl/curl.h>
 #include <windows.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
-#include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "platform/http_client.h"
 #include "platform/text.h"
-
-// ---------------------------------------------------------------------------
-// A loopback HTTP server on a thread of its own. Each connection's request
-// (up to the blank line) goes to the answer function, which writes whatever
-// reply it likes to the socket; the connection is closed after it.
-
-using LoopbackAnswer = std::function<void(SOCKET client, const std::string& request)>;
-
-namespace {
-
-struct LoopbackServer {
-    SOCKET listener = INVALID_SOCKET;
-    std::thread thread;
-    std::atomic<bool> stopping{false};
-    std::mutex lock;
-    std::string lastRequest;
-    int connections = 0;
-};
-
-std::map<int, std::unique_ptr<LoopbackServer>> loopbackServers;
-
-void Serve(LoopbackServer* server, LoopbackAnswer answer) {
-    while (!server->stopping) {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(server->listener, &readable);
-        timeval wait = {0, 50000};
-        if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
-        SOCKET client = accept(server->listener, nullptr, nullptr);
-        if (client == INVALID_SOCKET) continue;
-        std::string request;
-        char buffer[4096];
-        while (request.find("\r\n\r\n") == std::string::npos) {
-            int n = recv(client, buffer, sizeof(buffer), 0);
-            if (n <= 0) break;
-            request.append(buffer, static_cast<size_t>(n));
-        }
-        {
-            std::lock_guard<std::mutex> guard(server->lock);
-            server->lastRequest = request;
-            ++server->connections;
-        }
-        answer(client, request);
-        shutdown(client, SD_SEND);
-        closesocket(client);
-    }
-}
-
-}  // namespace
-
-int StartLoopbackServer(LoopbackAnswer answer) {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    auto server = std::make_unique<LoopbackServer>();
-    server->listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(server->listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return 0;
-    int length = sizeof(address);
-    getsockname(server->listener, reinterpret_cast<sockaddr*>(&address), &length);
-    listen(server->listener, 8);
-    int port = ntohs(address.sin_port);
-    LoopbackServer* raw = server.get();
-    server->thread = std::thread(Serve, raw, std::move(answer));
-    loopbackServers[port] = std::move(server);
-    return port;
-}
-
-void StopLoopbackServer(int port) {
-    auto found = loopbackServers.find(port);
-    if (found == loopbackServers.end()) return;
-    found->second->stopping = true;
-    found->second->thread.join();
-    closesocket(found->second->listener);
-    loopbackServers.erase(found);
-    WSACleanup();
-}
-
-bool LoopbackStopping(int port) {
-    auto found = loopbackServers.find(port);
-    return found == loopbackServers.end() || found->second->stopping;
-}
-
-std::string LoopbackLastRequest(int port) {
-    auto found = loopbackServers.find(port);
-    if (found == loopbackServers.end()) return {};
-    std::lock_guard<std::mutex> guard(found->second->lock);
-    return found->second->lastRequest;
-}
-
-int LoopbackConnections(int port) {
-    auto found = loopbackServers.find(port);
-    if (found == loopbackServers.end()) return 0;
-    std::lock_guard<std::mutex> guard(found->second->lock);
-    return found->second->connections;
-}
-
-void SendAll(SOCKET client, const std::string& bytes) {
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        int n = send(client, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
-        if (n <= 0) return;
-        sent += static_cast<size_t>(n);
-    }
-}
-
-std::string HttpReply(const std::string& status, const std::string& body, const std::string& headers) {
-    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\nConnection: close\r\n" + headers + "\r\n" + body;
-}
-
-// Answers every request with the same bytes.
-LoopbackAnswer Reply(const std::string& bytes) {
-    return [bytes](SOCKET client, const std::string&) { SendAll(client, bytes); };
-}
-
-std::wstring LoopbackUrl(int port, const std::string& path) {
-    return L"http://127.0.0.1:" + std::to_wstring(port) + Utf8ToWide(path);
-}
-
-std::string Gzip(const std::string& text) {
-    z_stream stream = {};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(256 + text.size(), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
-// ---------------------------------------------------------------------------
+#include "test_support.h"
 
 namespace {
 
@@ -368,21 +227,6 @@ TEST(HttpClient, ServesTheKeyboardHookAndKeepsPostedMessagesWhileATransferWaits)
 
 namespace {
 
-std::wstring TempFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, path);
-    std::wstring folder = std::wstring(path) + L"vantrel-https-" + std::to_wstring(GetCurrentProcessId()) + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
 // Starts a host program with Wine's help; false when it could not start.
 bool RunHostProgram(const std::wstring& commandLine, const std::wstring& folder, bool wait) {
     STARTUPINFOW startup = {sizeof(startup)};
@@ -408,11 +252,6 @@ bool Accepts(int port) {
     return ok;
 }
 
-size_t Collect(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
 // A plain libcurl GET with the certificate check on or off.
 std::string PlainGet(const std::wstring& url, bool verify) {
     std::string body, narrow = WideToUtf8(url);
@@ -420,7 +259,7 @@ std::string PlainGet(const std::wstring& url, bool verify) {
     curl_easy_setopt(curl, CURLOPT_URL, narrow.c_str());
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
     CURLcode code = curl_easy_perform(curl);
@@ -439,7 +278,8 @@ TEST(HttpClient, RejectsAServerWithAnUntrustedCertificate) {
         GTEST_SKIP() << "no openssl on the host";
     WSADATA wsa;
     WSAStartup(MAKEWORD(2, 2), &wsa);
-    std::wstring folder = TempFolder();
+    TemporaryFolder temporary(L"https");
+    const std::wstring& folder = temporary.path;
     // With -HTTP the file carries its own head; its length ends the body, so
     // that no transfer waits for the end of the connection.
     WriteBytes(folder + L"vantrel.vsn", "HTTP/1.0 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\n1.03");
@@ -465,8 +305,6 @@ TEST(HttpClient, RejectsAServerWithAnUntrustedCertificate) {
     std::string checked = PlainGet(url, true);
     std::string ours = Download(url);
     std::string unchecked = PlainGet(url, false);
-    for (const wchar_t* name : {L"vantrel.vsn", L"key.pem", L"cert.pem"}) DeleteFileW((folder + name).c_str());
-    RemoveDirectoryW(folder.c_str());
     WSACleanup();
 
     EXPECT_EQ(unchecked, "1.03") << "the test server does not serve the file";

@@ -8,33 +8,19 @@
 #include <vector>
 
 #include "platform/ini_reader.h"
+#include "test_support.h"
 
 namespace {
 
-// A file in the temporary folder, holding the given bytes, removed at the end.
+// A file in a temporary folder, holding the given bytes, removed at the end.
 class IniReader : public testing::Test {
 protected:
-    std::wstring path;
+    TemporaryFolder folder{L"ini"};
+    const std::wstring path = folder.path + L"test.ini";
 
-    void SetUp() override {
-        wchar_t folder[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH, folder);
-        path = std::wstring(folder) + L"vantrel_ini_" + std::to_wstring(GetCurrentProcessId()) + L".ini";
-    }
-    void TearDown() override {
-        IniClose();
-        DeleteFileW(path.c_str());
-    }
-    static void Write(const std::wstring& target, const std::string& bytes) {
-        HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
-        ASSERT_EQ(written, bytes.size());
-    }
+    void TearDown() override { IniClose(); }
     void Open(const std::string& bytes) {
-        Write(path, bytes);
+        WriteBytes(path, bytes);
         ASSERT_NE(IniOpen(path), 0);
     }
 };
@@ -169,14 +155,12 @@ TEST_F(IniReader, EmptyFilesOpenWithoutGroups) {
 TEST_F(IniReader, FilesThatCannotBeOpenedReadAsEmpty) {
     // A missing file, a directory and a file held open without sharing; each
     // after a readable file was open.
-    wchar_t folder[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, folder);
     std::wstring held = path + L".held";
-    Write(held, "[G]\r\nKey = 1\r\n");
+    WriteBytes(held, "[G]\r\nKey = 1\r\n");
     HANDLE lock = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    Write(path, "[G]\r\nKey = 1\r\n");
-    for (const std::wstring& target : {path + L".missing", std::wstring(folder), held}) {
+    WriteBytes(path, "[G]\r\nKey = 1\r\n");
+    for (const std::wstring& target : {path + L".missing", folder.path, held}) {
         ASSERT_NE(IniOpen(path), 0);
         EXPECT_EQ(IniOpen(target), 0) << target;
         EXPECT_EQ(IniSelectGroup(L"G"), 0);
@@ -188,7 +172,6 @@ TEST_F(IniReader, FilesThatCannotBeOpenedReadAsEmpty) {
         EXPECT_EQ(IniKeyName(), L"");
     }
     CloseHandle(lock);
-    DeleteFileW(held.c_str());
 }
 
 TEST_F(IniReader, OpeningAnotherFileForgetsTheFirst) {

@@ -10,26 +10,16 @@
 #include "indicator/program.h"
 #include "language/language_file.h"
 #include "language/language_table.h"
-#include "platform/message_box.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace {
-
-struct Shown {
-    std::wstring title, text;
-    unsigned flags;
-};
-std::vector<Shown> shown;
-
-int RecordBox(const std::wstring& title, const std::wstring& text, unsigned flags) {
-    shown.push_back({title, text, flags});
-    return IDOK;
-}
 
 // Language files live in "lang\" beside the test program; each test writes
 // its own under a name no other test uses and removes it again.
 class LanguageFile : public testing::Test {
 protected:
+    MessageBoxRecorder recorder;
     std::wstring name, path;
 
     void SetUp() override {
@@ -38,32 +28,22 @@ protected:
         // Others may use the folder at the same time, so it is left in place.
         CreateDirectoryW((ProgramFolder() + L"lang").c_str(), nullptr);
         path = ProgramFolder() + L"lang\\" + name + L".lng";
-        shown.clear();
-        SetMessageBoxHook(RecordBox);
         CreateLanguageTable();
     }
     void TearDown() override {
         DeleteFileW(path.c_str());
-        SetMessageBoxHook(nullptr);
-        shown.clear();
         CreateLanguageTable();
     }
-    void Write(const std::string& bytes) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        DWORD written = 0;
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-        CloseHandle(file);
-    }
+    void Write(const std::string& bytes) { WriteBytes(path, bytes); }
     // A usable file: the version entry, then the given lines.
     void WriteUsable(const std::string& lines) {
         Write("[Version check]\r\nProgram version = 1.02\r\n" + lines);
     }
     void ExpectWarning(const std::wstring& opening, const std::wstring& fullPath) {
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].title, ProgramTitle);
-        EXPECT_EQ(shown[0].text, opening + fullPath + L"'.");
-        EXPECT_EQ(shown[0].flags, 48u);
+        ASSERT_EQ(recordedBoxes.size(), 1u);
+        EXPECT_EQ(recordedBoxes[0].title, ProgramTitle);
+        EXPECT_EQ(recordedBoxes[0].text, opening + fullPath + L"'.");
+        EXPECT_EQ(recordedBoxes[0].flags, 48u);
         EXPECT_EQ(LangString(L"AskQuit", L"General"), L"Quit program?") << "the built-in English texts";
     }
 };
@@ -74,7 +54,7 @@ TEST_F(LanguageFile, AUsableFileReplacesTheWholeTable) {
     WriteUsable("[General]\r\nAskQuit = \"Programm beenden?\"\r\n");
     LoadBuiltInTexts();
     EXPECT_EQ(LoadLanguage(name), L"Vantrel_en.htm");
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(recordedBoxes.empty());
     EXPECT_EQ(LangString(L"AskQuit", L"General"), L"Programm beenden?");
     // Nothing is taken from the built-in texts.
     EXPECT_EQ(LangString(L"Freeware", L"General"), StringNotFound);
@@ -101,11 +81,11 @@ TEST_F(LanguageFile, TheVersionEntryMustReadExactlyThisVersion) {
     };
     for (const Case& c : cases) {
         Write(std::string(c.bytes) + "[General]\r\nAskQuit = \"Loaded\"\r\n");
-        shown.clear();
+        recordedBoxes.clear();
         CreateLanguageTable();
         LoadLanguage(name);
         if (c.usable) {
-            EXPECT_TRUE(shown.empty()) << c.bytes;
+            EXPECT_TRUE(recordedBoxes.empty()) << c.bytes;
             EXPECT_EQ(LangString(L"AskQuit", L"General"), L"Loaded") << c.bytes;
         } else {
             ExpectWarning(L"Invalid language file '", path);
@@ -171,7 +151,7 @@ TEST_F(LanguageFile, ValueRules) {
     }
     Write("\xEF\xBB\xBF[Version check]\r\nProgram version = 1.02\r\n" + lines);
     LoadLanguage(name);
-    ASSERT_TRUE(shown.empty());
+    ASSERT_TRUE(recordedBoxes.empty());
     for (size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(LangString(L"K" + std::to_wstring(i), L"Values"), cases[i].text) << cases[i].value;
 }
@@ -189,7 +169,7 @@ TEST_F(LanguageFile, RepeatedGroupsAndKeysKeepTheLaterOnes) {
 TEST_F(LanguageFile, KeysBeforeTheFirstGroupAreNotLoaded) {
     Write("Orphan = \"lost\"\r\n[Version check]\r\nProgram version = 1.02\r\n[First]\r\nKey = \"kept\"\r\n");
     LoadLanguage(name);
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(recordedBoxes.empty());
     EXPECT_EQ(LangString(L"Orphan", L"First"), StringNotFound);
     EXPECT_EQ(LangString(L"Orphan", L"Version check"), StringNotFound);
     EXPECT_EQ(LangString(L"Orphan", L""), StringNotFound);
@@ -230,9 +210,10 @@ TEST_F(LanguageFile, ShippedLanguageFilesAreUsableAndComplete) {
     }
     ASSERT_EQ(entries.size(), 32u);
     for (const wchar_t* language : {L"English", L"Deutsch"}) {
-        shown.clear();
+        recordedBoxes.clear();
         LoadLanguage(std::wstring(L"..\\..\\lang\\") + language);
-        ASSERT_TRUE(shown.empty()) << language << L": " << (shown.empty() ? L"" : shown[0].text);
+        ASSERT_TRUE(recordedBoxes.empty())
+            << language << L": " << (recordedBoxes.empty() ? L"" : recordedBoxes[0].text);
         for (const Entry& e : entries) {
             std::wstring text = LangString(e.key, e.group);
             if (std::wstring(language) == L"English")

@@ -16,58 +16,10 @@
 #include "indicator/settings.h"
 #include "language/language_table.h"
 #include "platform/files.h"
-#include "platform/message_box.h"
 #include "platform/platform.h"
+#include "test_support.h"
 
 namespace {
-
-struct Shown {
-    std::wstring title, text;
-    unsigned flags;
-};
-std::vector<Shown> shown;
-
-int RecordBox(const std::wstring& title, const std::wstring& text, unsigned flags) {
-    shown.push_back({title, text, flags});
-    return IDOK;
-}
-
-std::wstring NewTemporaryFolder() {
-    static int serial = 0;
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"vantrel_settings_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
-                          std::to_wstring(++serial) + L"\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW entry;
-    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            std::wstring name = entry.cFileName;
-            if (name == L"." || name == L"..") continue;
-            std::wstring path = folder + name;
-            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                RemoveTree(path + L"\\");
-            else
-                DeleteFileW(path.c_str());
-        } while (FindNextFileW(search, &entry));
-        FindClose(search);
-    }
-    RemoveDirectoryW(folder.c_str());
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << testing::PrintToString(path);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
 
 std::string ReadBytes(const std::wstring& path) {
     std::string bytes;
@@ -79,33 +31,13 @@ std::string ReadBytes(const std::wstring& path) {
 // globals, the language table and the message box back as they were.
 class Settings : public testing::Test {
 protected:
-    std::wstring folder;
-    IniStruc savedCurrent, savedBefore;
-    std::wstring savedDirectory, savedPath;
-    int savedExisted = 0;
+    SettingsKeeper keptSettings;
+    MessageBoxRecorder recorder;
+    TemporaryFolder temporary{L"settings"};
+    const std::wstring folder = temporary.path;
 
-    void SetUp() override {
-        folder = NewTemporaryFolder();
-        savedCurrent = currentSettings;
-        savedBefore = settingsBefore;
-        savedDirectory = settingsDirectory;
-        savedPath = settingsFilePath;
-        savedExisted = settingsFileExisted;
-        shown.clear();
-        SetMessageBoxHook(RecordBox);
-        LoadBuiltInTexts();
-    }
-    void TearDown() override {
-        RemoveTree(folder);
-        currentSettings = savedCurrent;
-        settingsBefore = savedBefore;
-        settingsDirectory = savedDirectory;
-        settingsFilePath = savedPath;
-        settingsFileExisted = savedExisted;
-        SetMessageBoxHook(nullptr);
-        shown.clear();
-        CreateLanguageTable();
-    }
+    void SetUp() override { LoadBuiltInTexts(); }
+    void TearDown() override { CreateLanguageTable(); }
     std::wstring File() const { return folder + L"Vantrel.ini"; }
     // Reads a settings file of the given text from the test's folder.
     int ReadText(const std::string& text) {
@@ -113,10 +45,10 @@ protected:
         return ReadSettingsIn(folder);
     }
     void ExpectBox(const std::wstring& opening) {
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].title, ProgramTitle);
-        EXPECT_EQ(shown[0].text, opening + L"\n" + settingsFilePath);
-        EXPECT_EQ(shown[0].flags, 16u);
+        ASSERT_EQ(recordedBoxes.size(), 1u);
+        EXPECT_EQ(recordedBoxes[0].title, ProgramTitle);
+        EXPECT_EQ(recordedBoxes[0].text, opening + L"\n" + settingsFilePath);
+        EXPECT_EQ(recordedBoxes[0].flags, 16u);
     }
 };
 
@@ -156,7 +88,7 @@ TEST_F(Settings, NoFileGivesTheDefaultsAndTheBuiltInHomePage) {
     EXPECT_EQ(settingsFilePath, folder + L"Vantrel.ini");
     EXPECT_EQ(settingsFileExisted, 0);
     ExpectRecord(currentSettings, Record(DefaultHomePage, DefaultLanguageName().c_str(), 0, 1, 1, 0, 1, 0));
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(recordedBoxes.empty());
     std::wstring home = DefaultHomePage;
     EXPECT_EQ(home.back(), L'/') << "a folder on the web server";
 }
@@ -244,7 +176,7 @@ TEST_F(Settings, AFileThatExistsButCannotBeOpenedGivesTheDefaultsAndTheReadError
     CloseHandle(held);
     EXPECT_EQ(settingsFileExisted, 1);
     ExpectRecord(currentSettings, Record(DefaultHomePage, DefaultLanguageName().c_str(), 0, 1, 1, 0, 1, 0));
-    EXPECT_TRUE(shown.empty()) << "reading shows nothing itself";
+    EXPECT_TRUE(recordedBoxes.empty()) << "reading shows nothing itself";
     ShowSettingsReadError();
     ExpectBox(L"Can't read file");
 }
@@ -342,7 +274,7 @@ TEST_F(Settings, SavingWritesTheFileAndReadsBackTheSame) {
     currentSettings = Record(L"https://b\u00FCro.test/v?x=1", L"Portugu\u00EAs", 1, 0, 1, 1, 0, 1);
     IniStruc saved = currentSettings;
     SaveSettings();
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(recordedBoxes.empty());
     EXPECT_EQ(ReadBytes(File()), SettingsFileText(saved));
     EXPECT_EQ(FileSize(File() + L".tmp"), -1) << "no temporary file is left";
     currentSettings = IniStruc();
@@ -374,7 +306,7 @@ TEST_F(Settings, AMissingFolderIsCreatedOneLevelDeep) {
     ReadSettingsIn(inner);
     EXPECT_EQ(FileSize(inner), -1) << "reading creates nothing";
     SaveSettings();
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(recordedBoxes.empty());
     EXPECT_EQ(ReadBytes(inner + L"Vantrel.ini"), SettingsFileText(currentSettings));
 
     std::wstring deeper = folder + L"Missing\\Vantrel\\";
@@ -397,7 +329,7 @@ TEST_F(Settings, AHiddenFileIsSavedAndStaysHidden) {
     WriteBytes(File(), "old", FILE_ATTRIBUTE_HIDDEN);
     ReadSettingsIn(folder);
     SaveSettings();
-    EXPECT_TRUE(shown.empty());
+    EXPECT_TRUE(recordedBoxes.empty());
     EXPECT_EQ(ReadBytes(File()), SettingsFileText(currentSettings));
     DWORD attributes = GetFileAttributesW(File().c_str());
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_HIDDEN) << attributes;
@@ -422,7 +354,7 @@ TEST_F(Settings, AFailedSaveLeavesTheOldFileAsItWas) {
         WriteBytes(File(), "old settings\r\n");
         ReadSettingsIn(folder);
         currentSettings.beep = 0;
-        shown.clear();
+        recordedBoxes.clear();
         HANDLE held = c.obstruct(File());
         SaveSettings();
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
@@ -506,7 +438,8 @@ TEST(DefaultLanguageName, FollowsTheUserLocale) {
         std::string language;
     } cases[] = {{"de_DE.UTF-8", "Deutsch"}, {"de_AT.UTF-8", "Deutsch"}, {"de_CH.UTF-8", "Deutsch"},
                  {"en_US.UTF-8", "English"}, {"fr_FR.UTF-8", "English"}};
-    std::wstring folder = NewTemporaryFolder();
+    TemporaryFolder temporary(L"settings");
+    const std::wstring& folder = temporary.path;
     std::vector<HANDLE> children;
     for (size_t i = 0; i < std::size(cases); ++i) {
         std::wstring file = folder + L"report" + std::to_wstring(i) + L".txt";
@@ -533,7 +466,6 @@ TEST(DefaultLanguageName, FollowsTheUserLocale) {
         ReadWholeFile(file, language);
         EXPECT_EQ(language, cases[i].language) << cases[i].lcAll;
     }
-    RemoveTree(folder);
 }
 
 // --- The files service -----------------------------------------------------

@@ -28,10 +28,10 @@
 #include "platform/controls.h"
 #include "platform/events.h"
 #include "platform/menus.h"
-#include "platform/message_box.h"
 #include "platform/platform.h"
 #include "platform/tray_icons.h"
 #include "platform/windows.h"
+#include "test_support.h"
 
 namespace {
 
@@ -41,12 +41,6 @@ const unsigned char FlagPng[] = {
     0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49,
     0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x84, 0x19, 0x60, 0x0C, 0x00, 0x47, 0xCA, 0x07,
     0xF9, 0x67, 0x59, 0x6E, 0xB7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-
-std::vector<std::wstring> messageBoxes;
-int RecordMessageBox(const std::wstring&, const std::wstring& text, unsigned) {
-    messageBoxes.push_back(text);
-    return IDOK;
-}
 
 // The beeps that reached the beeper's worker, as (frequency, duration).
 std::mutex beepsLock;
@@ -62,55 +56,10 @@ std::vector<std::pair<DWORD, DWORD>> PlayedBeeps() {
     return beeps;
 }
 
-void Drain() {
-    while (PollEvent() != 0) {
-    }
-}
-
 // Takes everything pending; the number of control events among it.
-int TakeControlEvents() {
-    int count = 0;
-    for (int kind; (kind = PollEvent()) != 0;)
-        if (kind == ControlEvent) ++count;
-    return count;
-}
+int TakeControlEvents() { return CountEvents(TakeEvents(), ControlEvent); }
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-void WriteBytes(const std::wstring& path, const void* data, DWORD size) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << "cannot write fixture";
-    DWORD written = 0;
-    WriteFile(file, data, size, &written, nullptr);
-    CloseHandle(file);
-}
-
-// A folder of this test alone, removed with everything in it.
-struct TempFolder {
-    std::wstring path;
-    TempFolder() {
-        static int counter = 0;
-        wchar_t base[MAX_PATH + 1] = {};
-        GetTempPathW(MAX_PATH, base);
-        path = std::wstring(base) + L"vantrel-settings-window-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-               std::to_wstring(++counter) + L"\\";
-        CreateDirectoryW(path.c_str(), nullptr);
-    }
-    ~TempFolder() {
-        WIN32_FIND_DATAW found;
-        HANDLE find = FindFirstFileW((path + L"*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = found.cFileName;
-                if (name != L"." && name != L"..") DeleteFileW((path + name).c_str());
-            } while (FindNextFileW(find, &found));
-            FindClose(find);
-        }
-        RemoveDirectoryW(path.c_str());
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-};
 
 // The names of a folder's "*.lng" entries in the order the system lists them.
 std::vector<std::wstring> SystemListing(const std::wstring& folder) {
@@ -155,14 +104,9 @@ IniStruc StandardSettings() {
 class SettingsWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        savedSettings = currentSettings;
-        savedBefore = settingsBefore;
         savedMenuAllowed = menuAllowed;
         savedModule = moduleInstance;
         savedHelp = helpFileName;
-        savedDirectory = settingsDirectory;
-        savedPath = settingsFilePath;
-        savedExisted = settingsFileExisted;
         savedIcons[0] = iconNumOn;
         savedIcons[1] = iconNumOff;
         savedIcons[2] = iconCapsOn;
@@ -170,8 +114,6 @@ protected:
 
         moduleInstance = GetModuleHandleW(nullptr);
         LoadBuiltInTexts();
-        messageBoxes.clear();
-        SetMessageBoxHook(RecordMessageBox);
         BeeperWaitIdle(2000);
         beeps.clear();
         SetBeepFunction(RecordBeep);
@@ -179,7 +121,7 @@ protected:
         settingsDirectory = folder.path;
         settingsFilePath = folder.path + L"Vantrel.ini";
         settingsFileExisted = 0;
-        Drain();
+        DrainEvents();
     }
 
     void TearDown() override {
@@ -187,19 +129,13 @@ protected:
         TrayRemoveIcon(CapsLockTrayIcon);
         CloseWindow(SettingsWindow);
         MenusEnd();
-        Drain();
-        SetMessageBoxHook(nullptr);
+        DrainEvents();
         BeeperWaitIdle(2000);
         SetBeepFunction(nullptr);
         ClearLanguageTable();
-        currentSettings = savedSettings;
-        settingsBefore = savedBefore;
         menuAllowed = savedMenuAllowed;
         moduleInstance = savedModule;
         helpFileName = savedHelp;
-        settingsDirectory = savedDirectory;
-        settingsFilePath = savedPath;
-        settingsFileExisted = savedExisted;
         iconNumOn = savedIcons[0];
         iconNumOff = savedIcons[1];
         iconCapsOn = savedIcons[2];
@@ -219,12 +155,12 @@ protected:
         for (const wchar_t* name : names) ComboAddItem(LanguageCombo, name);
     }
 
-    TempFolder folder;
-    IniStruc savedSettings, savedBefore;
+    SettingsKeeper keptSettings;
+    MessageBoxRecorder recorder;
+    TemporaryFolder folder{L"settings-window"};
     int savedMenuAllowed = 1;
     HINSTANCE savedModule = nullptr;
-    std::wstring savedHelp, savedDirectory, savedPath;
-    int savedExisted = 0;
+    std::wstring savedHelp;
     HICON savedIcons[4] = {};
 };
 
@@ -259,12 +195,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SettingsWindowTest, LanguageListFollowsTheFolderListingWithFlagsThatLoad) {
     Open();
-    WriteBytes(folder.path + L"English.lng", "x", 1);
-    WriteBytes(folder.path + L"Deutsch.lng", "x", 1);
-    WriteBytes(folder.path + L"Portugues.Brasil.lng", "x", 1);
-    WriteBytes(folder.path + L"Deutsch.png", FlagPng, sizeof FlagPng);
-    WriteBytes(folder.path + L"Portugues.Brasil.png", "not a picture", 13);
-    WriteBytes(folder.path + L"notes.txt", "x", 1);
+    WriteBytes(folder.path + L"English.lng", "x");
+    WriteBytes(folder.path + L"Deutsch.lng", "x");
+    WriteBytes(folder.path + L"Portugues.Brasil.lng", "x");
+    WriteBytes(folder.path + L"Deutsch.png", std::string(std::begin(FlagPng), std::end(FlagPng)));
+    WriteBytes(folder.path + L"Portugues.Brasil.png", "not a picture");
+    WriteBytes(folder.path + L"notes.txt", "x");
     CreateImageCombo(LanguageCombo, 90, 35, 100, 25);
 
     FillLanguageList(folder.path);
@@ -379,7 +315,7 @@ TEST_F(SettingsWindowTest, ReturnAndEscapeBecomeTheWindowsShortcuts) {
     };
     for (KeyCase k : {KeyCase{VK_RETURN, ShortcutSettingsReturn}, KeyCase{VK_ESCAPE, ShortcutSettingsEscape}}) {
         SCOPED_TRACE(k.key);
-        Drain();
+        DrainEvents();
         MSG message = {ControlHandle(NumLockCheckBox), WM_KEYDOWN, static_cast<WPARAM>(k.key), 0, 0, {0, 0}};
         EXPECT_TRUE(TranslateWindowKeys(message));
         ASSERT_EQ(PollEvent(), MenuEvent);
@@ -504,7 +440,7 @@ TEST_P(KeepOneKeyMonitoredTest, BothBoxesNeverEndUnchecked) {
     const int other = c.clicked == NumLockCheckBox ? CapsLockCheckBox : NumLockCheckBox;
     SetCheckState(c.clicked, c.clickedState);
     SetCheckState(other, c.otherState);
-    Drain();
+    DrainEvents();
     KeepOneKeyMonitored(c.clicked);
     EXPECT_EQ(CheckState(c.clicked), c.clickedAfter);
     EXPECT_EQ(CheckState(other), c.otherState);
@@ -652,8 +588,9 @@ TEST_F(SettingsWindowTest, EmptyLanguageListStoresTheEmptyLanguage) {
     EXPECT_EQ(ComboSelected(LanguageCombo), -1);
     ApplySettingsWindow();
     EXPECT_EQ(currentSettings.language, L"");
-    ASSERT_EQ(messageBoxes.size(), 1u) << "the language file cannot be opened";
-    EXPECT_NE(messageBoxes[0].find(L"lang\\.lng'"), std::wstring::npos) << testing::PrintToString(messageBoxes[0]);
+    ASSERT_EQ(recordedBoxes.size(), 1u) << "the language file cannot be opened";
+    EXPECT_NE(recordedBoxes[0].text.find(L"lang\\.lng'"), std::wstring::npos)
+        << testing::PrintToString(recordedBoxes[0].text);
     EXPECT_TRUE(FileExists(settingsFilePath));
 }
 

@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include <chrono>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "indicator/event_loop.h"
 #include "indicator/program.h"
@@ -19,19 +19,7 @@
 #include "platform/windows.h"
 #include "update/about_window.h"
 #include "update/version_check.h"
-
-// The loopback HTTP server of http_client_test.cpp.
-using LoopbackAnswer = std::function<void(SOCKET client, const std::string& request)>;
-int StartLoopbackServer(LoopbackAnswer answer);
-void StopLoopbackServer(int port);
-bool LoopbackStopping(int port);
-std::string LoopbackLastRequest(int port);
-int LoopbackConnections(int port);
-void SendAll(SOCKET client, const std::string& bytes);
-std::string HttpReply(const std::string& status, const std::string& body, const std::string& headers);
-LoopbackAnswer Reply(const std::string& bytes);
-std::wstring LoopbackUrl(int port, const std::string& path);
-std::string Gzip(const std::string& text);
+#include "test_support.h"
 
 namespace {
 
@@ -43,32 +31,25 @@ std::wstring Body(const std::string& bytes) {
     return VersionFromBody(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-void Drain() {
-    while (PollEvent() != 0) {
-    }
-}
-
 class VersionCheck : public testing::Test {
 protected:
     void SetUp() override {
-        savedSettings = currentSettings;
         savedRemoteVersion = remoteVersion;
         LoadBuiltInTexts();
         connectivityTests = 0;
         SetConnectivityTestHook(Connected);
-        Drain();
+        DrainEvents();
     }
     void TearDown() override {
         for (int port : ports) StopLoopbackServer(port);
         SetConnectivityTestHook(nullptr);
         CloseWindow(AboutWindow);
         CloseWindow(SettingsWindow);
-        currentSettings = savedSettings;
         remoteVersion = savedRemoteVersion;
         aboutLinkNumber = 0;
         menuAllowed = 1;
         ClearLanguageTable();
-        Drain();
+        DrainEvents();
     }
     // A server that answers every request with `reply`; its home page URL.
     std::wstring Serve(const std::string& reply, const std::string& home = "/") {
@@ -85,7 +66,7 @@ protected:
     // The message line: created right after the link.
     std::wstring MessageLine() const { return ControlText(aboutLinkNumber + 1); }
 
-    IniStruc savedSettings;
+    SettingsKeeper keptSettings;
     std::wstring savedRemoteVersion;
     std::vector<int> ports;
 };
@@ -381,7 +362,7 @@ TEST_F(VersionCheck, RetryRemovesItsTimerFirstAndStaysSilentOnlyForNoLaterVersio
         currentSettings.update = 1;
         SetConnectivityTestHook(c.connected ? Connected : NotConnected);
         // A running timer and a firing already queued both go.
-        Drain();
+        DrainEvents();
         AddTimer(SettingsWindow, UpdateRetryTimer, 1);
         Sleep(30);
         RaiseEvent(TimerEvent, SettingsWindow, UpdateRetryTimer, 0);

@@ -1,0 +1,269 @@
+// What several unit tests need alike; see test_support.h.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <windows.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+
+#include "platform/events.h"
+#include "platform/message_box.h"
+#include "platform/text.h"
+#include "test_support.h"
+
+// --- Message boxes -----------------------------------------------------------
+
+std::vector<RecordedBox> recordedBoxes;
+
+namespace {
+
+int RecordBox(const std::wstring& title, const std::wstring& text, unsigned flags) {
+    recordedBoxes.push_back({title, text, flags});
+    return IDOK;
+}
+
+}  // namespace
+
+MessageBoxRecorder::MessageBoxRecorder() {
+    recordedBoxes.clear();
+    SetMessageBoxHook(RecordBox);
+}
+
+MessageBoxRecorder::~MessageBoxRecorder() {
+    SetMessageBoxHook(nullptr);
+    recordedBoxes.clear();
+}
+
+// --- Files -------------------------------------------------------------------
+
+namespace {
+
+std::wstring NewFolderName(const std::wstring& purpose) {
+    static int serial = 0;
+    wchar_t temp[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return std::wstring(temp) + L"vantrel-" + purpose + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++serial) + L"\\";
+}
+
+// `folder` ends in a backslash.
+void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((folder + L"*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            std::wstring path = folder + name;
+            // A read-only file cannot be deleted.
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(path + L"\\");
+            else
+                DeleteFileW(path.c_str());
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryW(folder.c_str());
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder(const std::wstring& purpose) : path(NewFolderName(purpose)) {
+    EXPECT_TRUE(CreateDirectoryW(path.c_str(), nullptr)) << testing::PrintToString(path);
+}
+
+TemporaryFolder::~TemporaryFolder() { RemoveTree(path); }
+
+void WriteBytes(const std::wstring& path, const std::string& bytes, DWORD attributes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, attributes, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << testing::PrintToString(path);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    ASSERT_EQ(written, bytes.size()) << testing::PrintToString(path);
+}
+
+// --- Events ------------------------------------------------------------------
+
+void DrainEvents() {
+    while (PollEvent() != 0) {
+    }
+}
+
+std::vector<TakenEvent> TakeEvents() {
+    std::vector<TakenEvent> taken;
+    for (int kind; (kind = PollEvent()) != 0;)
+        if (kind > 0) taken.push_back({kind, EventWindow(), EventObject(), EventType()});
+    return taken;
+}
+
+int CountEvents(const std::vector<TakenEvent>& events, int kind, int window, int object) {
+    int n = 0;
+    for (const TakenEvent& e : events)
+        if (e.kind == kind && (window == AnyNumber || e.window == window) &&
+            (object == AnyNumber || e.object == object))
+            ++n;
+    return n;
+}
+
+// --- Settings ----------------------------------------------------------------
+
+SettingsKeeper::SettingsKeeper()
+    : current(currentSettings),
+      before(settingsBefore),
+      directory(settingsDirectory),
+      filePath(settingsFilePath),
+      fileExisted(settingsFileExisted) {}
+
+SettingsKeeper::~SettingsKeeper() {
+    currentSettings = current;
+    settingsBefore = before;
+    settingsDirectory = directory;
+    settingsFilePath = filePath;
+    settingsFileExisted = fileExisted;
+}
+
+// --- A loopback HTTP server --------------------------------------------------
+
+static_assert(std::is_same_v<LoopbackSocket, SOCKET>);
+
+namespace {
+
+struct LoopbackServer {
+    SOCKET listener = INVALID_SOCKET;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    std::mutex lock;
+    std::string lastRequest;
+    int connections = 0;
+};
+
+std::map<int, std::unique_ptr<LoopbackServer>> loopbackServers;
+
+void Serve(LoopbackServer* server, LoopbackAnswer answer) {
+    while (!server->stopping) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(server->listener, &readable);
+        timeval wait = {0, 50000};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0) continue;
+        SOCKET client = accept(server->listener, nullptr, nullptr);
+        if (client == INVALID_SOCKET) continue;
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            int n = recv(client, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            request.append(buffer, static_cast<size_t>(n));
+        }
+        {
+            std::lock_guard<std::mutex> guard(server->lock);
+            server->lastRequest = request;
+            ++server->connections;
+        }
+        answer(client, request);
+        shutdown(client, SD_SEND);
+        closesocket(client);
+    }
+}
+
+}  // namespace
+
+int StartLoopbackServer(LoopbackAnswer answer) {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    auto server = std::make_unique<LoopbackServer>();
+    server->listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(server->listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        closesocket(server->listener);
+        WSACleanup();
+        return 0;
+    }
+    int length = sizeof(address);
+    getsockname(server->listener, reinterpret_cast<sockaddr*>(&address), &length);
+    listen(server->listener, 8);
+    int port = ntohs(address.sin_port);
+    LoopbackServer* raw = server.get();
+    server->thread = std::thread(Serve, raw, std::move(answer));
+    loopbackServers[port] = std::move(server);
+    return port;
+}
+
+void StopLoopbackServer(int port) {
+    auto found = loopbackServers.find(port);
+    if (found == loopbackServers.end()) return;
+    found->second->stopping = true;
+    found->second->thread.join();
+    closesocket(found->second->listener);
+    loopbackServers.erase(found);
+    WSACleanup();
+}
+
+bool LoopbackStopping(int port) {
+    auto found = loopbackServers.find(port);
+    return found == loopbackServers.end() || found->second->stopping;
+}
+
+std::string LoopbackLastRequest(int port) {
+    auto found = loopbackServers.find(port);
+    if (found == loopbackServers.end()) return {};
+    std::lock_guard<std::mutex> guard(found->second->lock);
+    return found->second->lastRequest;
+}
+
+int LoopbackConnections(int port) {
+    auto found = loopbackServers.find(port);
+    if (found == loopbackServers.end()) return 0;
+    std::lock_guard<std::mutex> guard(found->second->lock);
+    return found->second->connections;
+}
+
+void SendAll(LoopbackSocket client, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        int n = send(client, bytes.data() + sent, static_cast<int>(bytes.size() - sent), 0);
+        if (n <= 0) return;
+        sent += static_cast<size_t>(n);
+    }
+}
+
+std::string HttpReply(const std::string& status, const std::string& body, const std::string& headers) {
+    return "HTTP/1.1 " + status + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\n" + headers + "\r\n" + body;
+}
+
+LoopbackAnswer Reply(const std::string& bytes) {
+    return [bytes](LoopbackSocket client, const std::string&) { SendAll(client, bytes); };
+}
+
+std::wstring LoopbackUrl(int port, const std::string& path) {
+    return L"http://127.0.0.1:" + std::to_wstring(port) + Utf8ToWide(path);
+}
+
+std::string Gzip(const std::string& text) {
+    z_stream stream = {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(256 + text.size(), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
+}
+
+size_t CollectBody(char* data, size_t size, size_t count, void* out) {
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
