@@ -7,13 +7,11 @@ tray menu offers Quit, which asks first.
 """
 
 import re
-import subprocess
 import time
 
 import pytest
 
 from harness import count_pixels, wait_until
-from harness.display import TRAY_HEIGHT, TRAY_WIDTH
 
 TITLE = "Vantrel 1.02 (x64)"
 RELAY = ["kernel32.Beep", "shell32.Shell_NotifyIconW"]
@@ -109,24 +107,6 @@ def difference(first, second):
     return best
 
 
-def restart_tray(display):
-    """Kill trayer and start a new one on the same display, as a tray host
-    that crashed and came back."""
-    def panel():
-        try:
-            return display._panel()
-        except subprocess.CalledProcessError:
-            return None  # the tree changed while it was read
-    display._trayer.kill()
-    display._trayer.wait(timeout=10)
-    wait_until(lambda: not panel(), timeout=10, message="trayer's panel to go")
-    display._trayer = subprocess.Popen(
-        ["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", str(TRAY_WIDTH),
-         "--heighttype", "pixel", "--height", str(TRAY_HEIGHT)],
-        env=display.env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_until(panel, timeout=15, message="the new trayer's panel")
-
-
 @pytest.fixture
 def indicator(vantrel, display, helper):
     """Vantrel started without a settings file, with Beep and Shell_NotifyIconW traced."""
@@ -219,7 +199,7 @@ def test_after_the_tray_host_restarts_the_icons_come_back_with_their_states(indi
                message="the Caps Lock on picture")
     caps_on, num_off = indicator.settled_pictures()
 
-    restart_tray(display)
+    display.restart_tray()
 
     def back():
         icons = display.tray_icons()

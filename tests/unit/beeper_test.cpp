@@ -4,59 +4,37 @@
 #include <windows.h>
 
 #include <iterator>
-#include <mutex>
-#include <utility>
 #include <vector>
 
 #include "platform/beeper.h"
+#include "test_support.h"
 
 namespace {
-
-struct Played {
-    DWORD frequency, duration, thread;
-};
-
-std::mutex playedLock;
-std::vector<Played> played;
-HANDLE release = nullptr;  // while not signalled, a "beep" lasts (10 s at most)
-
-BOOL WINAPI RecordBeep(DWORD frequency, DWORD duration) {
-    if (release) WaitForSingleObject(release, 10000);
-    std::lock_guard<std::mutex> guard(playedLock);
-    played.push_back({frequency, duration, GetCurrentThreadId()});
-    return TRUE;
-}
-
-std::vector<Played> PlayedSoFar() {
-    std::lock_guard<std::mutex> guard(playedLock);
-    return played;
-}
 
 class Beeper : public testing::Test {
 protected:
     void SetUp() override {
         BeeperStart();
         ASSERT_TRUE(BeeperWaitIdle(5000));
-        release = CreateEventW(nullptr, TRUE, TRUE, nullptr);
-        played.clear();
+        ReleaseBeeps();
+        TakeBeeps();
         SetBeepFunction(RecordBeep);
     }
     void TearDown() override {
-        SetEvent(release);
+        ReleaseBeeps();
         BeeperStart();  // a test may have stopped the worker
         BeeperWaitIdle(5000);
         SetBeepFunction(nullptr);
-        CloseHandle(std::exchange(release, nullptr));
     }
 };
 
 }  // namespace
 
 TEST_F(Beeper, PlaysEveryBeepInOrderWithItsOwnFrequencyAndDuration) {
-    const Played asked[] = {{20, 1, 0}, {2000, 300, 0}, {1500, 300, 0}, {2000, 300, 0}, {20, 1, 0}};
-    for (const Played& beep : asked) PlayBeep(beep.frequency, beep.duration);
+    const Beeped asked[] = {{20, 1, 0}, {2000, 300, 0}, {1500, 300, 0}, {2000, 300, 0}, {20, 1, 0}};
+    for (const Beeped& beep : asked) PlayBeep(beep.frequency, beep.duration);
     ASSERT_TRUE(BeeperWaitIdle(5000));
-    std::vector<Played> result = PlayedSoFar();
+    std::vector<Beeped> result = BeepsSoFar();
     ASSERT_EQ(result.size(), std::size(asked));
     for (size_t i = 0; i < result.size(); ++i) {
         EXPECT_EQ(result[i].frequency, asked[i].frequency) << i;
@@ -67,17 +45,17 @@ TEST_F(Beeper, PlaysEveryBeepInOrderWithItsOwnFrequencyAndDuration) {
 }
 
 TEST_F(Beeper, PlayBeepReturnsWhileTheBeepStillSounds) {
-    ResetEvent(release);
+    HoldBeeps();
     PlayBeep(2000, 300);
     PlayBeep(1500, 300);
     // Both calls came back although the first beep has not ended.
-    EXPECT_TRUE(PlayedSoFar().empty());
+    EXPECT_TRUE(BeepsSoFar().empty());
     EXPECT_FALSE(BeeperWaitIdle(0));
-    SetEvent(release);
+    ReleaseBeeps();
     ASSERT_TRUE(BeeperWaitIdle(5000));
-    ASSERT_EQ(PlayedSoFar().size(), 2u);
-    EXPECT_EQ(PlayedSoFar()[0].frequency, 2000u);
-    EXPECT_EQ(PlayedSoFar()[1].frequency, 1500u);
+    ASSERT_EQ(BeepsSoFar().size(), 2u);
+    EXPECT_EQ(BeepsSoFar()[0].frequency, 2000u);
+    EXPECT_EQ(BeepsSoFar()[1].frequency, 1500u);
 }
 
 TEST_F(Beeper, BeepsFromSeveralThreadsAreAllPlayed) {
@@ -91,30 +69,30 @@ TEST_F(Beeper, BeepsFromSeveralThreadsAreAllPlayed) {
     WaitForMultipleObjects(4, threads, TRUE, INFINITE);
     for (HANDLE thread : threads) CloseHandle(thread);
     ASSERT_TRUE(BeeperWaitIdle(10000));
-    EXPECT_EQ(PlayedSoFar().size(), 250u);
+    EXPECT_EQ(BeepsSoFar().size(), 250u);
 }
 
 TEST_F(Beeper, EndPlaysWhatIsQueuedThenStops) {
-    ResetEvent(release);
+    HoldBeeps();
     PlayBeep(2000, 300);
     PlayBeep(1500, 300);
     PlayBeep(20, 1);
-    SetEvent(release);
+    ReleaseBeeps();
     BeeperEnd();
-    std::vector<Played> result = PlayedSoFar();
+    std::vector<Beeped> result = BeepsSoFar();
     ASSERT_EQ(result.size(), 3u);
     EXPECT_EQ(result[2].frequency, 20u);
 }
 
 TEST_F(Beeper, EndGivesUpOnAStuckBeepAndDropsTheRest) {
-    ResetEvent(release);
+    HoldBeeps();
     PlayBeep(2000, 300);
     PlayBeep(1500, 300);
     BeeperEnd();  // returns after its bound although the first beep never ends
-    SetEvent(release);
+    ReleaseBeeps();
     BeeperStart();  // waits for the old worker
     ASSERT_TRUE(BeeperWaitIdle(5000));
-    std::vector<Played> result = PlayedSoFar();
+    std::vector<Beeped> result = BeepsSoFar();
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].frequency, 2000u);
 }
@@ -122,7 +100,7 @@ TEST_F(Beeper, EndGivesUpOnAStuckBeepAndDropsTheRest) {
 TEST_F(Beeper, WithoutAWorkerTheBeepPlaysOnTheCallersThread) {
     BeeperEnd();
     PlayBeep(2000, 300);
-    std::vector<Played> result = PlayedSoFar();
+    std::vector<Beeped> result = BeepsSoFar();
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].thread, GetCurrentThreadId());
 }
@@ -132,6 +110,6 @@ TEST_F(Beeper, StartsAgainAfterEnd) {
     BeeperStart();
     PlayBeep(2000, 300);
     ASSERT_TRUE(BeeperWaitIdle(5000));
-    ASSERT_EQ(PlayedSoFar().size(), 1u);
-    EXPECT_NE(PlayedSoFar()[0].thread, GetCurrentThreadId());
+    ASSERT_EQ(BeepsSoFar().size(), 1u);
+    EXPECT_NE(BeepsSoFar()[0].thread, GetCurrentThreadId());
 }

@@ -14,6 +14,7 @@
 #include "platform/parameters.h"
 #include "platform/tray_icons.h"
 #include "platform/windows.h"
+#include "test_support.h"
 
 namespace {
 
@@ -186,22 +187,11 @@ TEST(BalloonRecord, CutsTextAt255AndTitleAt63) {
     }
 }
 
-struct ShellCall {
-    DWORD message;
-    HWND window;
-    HICON icon;
-};
-std::vector<ShellCall> shellCalls;
-
-BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data) {
-    shellCalls.push_back({message, data->hWnd, data->hIcon});
-    return TRUE;
-}
-
 class InstanceBalloon : public testing::Test {
 protected:
     void SetUp() override {
-        shellCalls.clear();
+        TakeShellCalls();
+        shellAccepts = true;
         SetTrayShellFunction(RecordShell);
     }
     void TearDown() override {

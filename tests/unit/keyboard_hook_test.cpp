@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,53 +17,9 @@
 #include "platform/events.h"
 #include "platform/tray_icons.h"
 #include "platform/windows.h"
+#include "test_support.h"
 
 namespace {
-
-struct Beeped {
-    DWORD frequency, duration;
-    bool operator==(const Beeped&) const = default;
-};
-
-std::mutex beepLock;
-std::vector<Beeped> beeps;
-
-BOOL WINAPI RecordBeep(DWORD frequency, DWORD duration) {
-    std::lock_guard<std::mutex> guard(beepLock);
-    beeps.push_back({frequency, duration});
-    return TRUE;
-}
-
-std::vector<Beeped> BeepsPlayed() {
-    BeeperWaitIdle(5000);
-    std::lock_guard<std::mutex> guard(beepLock);
-    return beeps;
-}
-
-struct ShellCall {
-    DWORD message;
-    UINT identifier;
-    UINT flags;
-    HICON icon;
-};
-std::vector<ShellCall> shellCalls;
-
-BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data) {
-    shellCalls.push_back({message, data->uID, data->uFlags, data->hIcon});
-    return TRUE;
-}
-
-struct Posted {
-    int kind, window, object, type;
-};
-
-// Takes every queued event; the key-change callbacks may run meanwhile.
-std::vector<Posted> TakeEvents() {
-    std::vector<Posted> taken;
-    for (int kind; (kind = PollEvent()) != 0;)
-        if (kind > 0) taken.push_back({kind, EventWindow(), EventObject(), EventType()});
-    return taken;
-}
 
 LRESULT Feed(int nCode, WPARAM wParam, DWORD vk, DWORD flags) {
     KBDLLHOOKSTRUCT key = {};
@@ -85,12 +40,12 @@ protected:
         savedSettings = currentSettings;
         SetBeepFunction(RecordBeep);
         SetTrayShellFunction(RecordShell);
+        shellAccepts = true;
         TakeEvents();
         BeeperWaitIdle(5000);
         ResetKeys();
-        shellCalls.clear();
-        std::lock_guard<std::mutex> guard(beepLock);
-        beeps.clear();
+        TakeShellCalls();
+        TakeBeeps();
     }
     void TearDown() override {
         RemoveKeyboardHook();
@@ -158,7 +113,7 @@ TEST_F(KeyboardHook, CountsEachPressOnceAndPostsItsEvent) {
             EXPECT_EQ(numLockHeld, c.numHeld) << c.name;
             EXPECT_EQ(capsLockHeld, c.capsHeld) << c.name;
             ASSERT_EQ(QueuedEventCount(), static_cast<int>(c.events.size())) << c.name;
-            std::vector<Posted> taken = TakeEvents();
+            std::vector<TakenEvent> taken = TakeEvents();
             ASSERT_EQ(taken.size(), c.events.size()) << c.name;
             for (size_t i = 0; i < taken.size(); ++i) {
                 EXPECT_EQ(taken[i].kind, c.events[i]) << c.name;
@@ -250,10 +205,7 @@ TEST_F(KeyboardHook, PollRequestsTheShortBeepWhateverTheSettings) {
         currentSettings.monitorCapsLock = c.monitorCaps;
         numLockState = GetKeyState(VK_NUMLOCK) & 1;
         capsLockState = GetKeyState(VK_CAPITAL) & 1;
-        {
-            std::lock_guard<std::mutex> guard(beepLock);
-            beeps.clear();
-        }
+        TakeBeeps();
         PollKeyStates();
         EXPECT_EQ(BeepsPlayed(), (std::vector<Beeped>{{20, 1}}));
     }

@@ -11,9 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "indicator/event_loop.h"
@@ -41,20 +39,6 @@ const unsigned char FlagPng[] = {
     0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49,
     0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x84, 0x19, 0x60, 0x0C, 0x00, 0x47, 0xCA, 0x07,
     0xF9, 0x67, 0x59, 0x6E, 0xB7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-
-// The beeps that reached the beeper's worker, as (frequency, duration).
-std::mutex beepsLock;
-std::vector<std::pair<DWORD, DWORD>> beeps;
-BOOL WINAPI RecordBeep(DWORD frequency, DWORD duration) {
-    std::lock_guard<std::mutex> hold(beepsLock);
-    beeps.emplace_back(frequency, duration);
-    return TRUE;
-}
-std::vector<std::pair<DWORD, DWORD>> PlayedBeeps() {
-    BeeperWaitIdle(2000);
-    std::lock_guard<std::mutex> hold(beepsLock);
-    return beeps;
-}
 
 // Takes everything pending; the number of control events among it.
 int TakeControlEvents() { return CountEvents(TakeEvents(), ControlEvent); }
@@ -114,8 +98,7 @@ protected:
 
         moduleInstance = GetModuleHandleW(nullptr);
         LoadBuiltInTexts();
-        BeeperWaitIdle(2000);
-        beeps.clear();
+        TakeBeeps();
         SetBeepFunction(RecordBeep);
         currentSettings = StandardSettings();
         settingsDirectory = folder.path;
@@ -445,9 +428,9 @@ TEST_P(KeepOneKeyMonitoredTest, BothBoxesNeverEndUnchecked) {
     EXPECT_EQ(CheckState(c.clicked), c.clickedAfter);
     EXPECT_EQ(CheckState(other), c.otherState);
     EXPECT_EQ(TakeControlEvents(), 0) << "checking again raises no control event";
-    using Beeps = std::vector<std::pair<DWORD, DWORD>>;
+    using Beeps = std::vector<Beeped>;
     const Beeps expected = c.clickedState == c.clickedAfter ? Beeps{} : Beeps{{2000, 300}};
-    EXPECT_EQ(PlayedBeeps(), expected);
+    EXPECT_EQ(BeepsPlayed(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,7 +10,9 @@
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
+#include "platform/beeper.h"
 #include "platform/events.h"
 #include "platform/message_box.h"
 #include "platform/text.h"
@@ -38,6 +40,62 @@ MessageBoxRecorder::~MessageBoxRecorder() {
     SetMessageBoxHook(nullptr);
     recordedBoxes.clear();
 }
+
+// --- Beeps -------------------------------------------------------------------
+
+namespace {
+
+// The beeper's worker records while a test reads.
+std::mutex beepLock;
+std::vector<Beeped> beeps;
+
+// Signalled unless beeps are held; made once, on first use from any thread.
+HANDLE BeepRelease() {
+    static HANDLE release = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    return release;
+}
+
+}  // namespace
+
+BOOL WINAPI RecordBeep(DWORD frequency, DWORD duration) {
+    WaitForSingleObject(BeepRelease(), 10000);
+    std::lock_guard<std::mutex> guard(beepLock);
+    beeps.push_back({frequency, duration, GetCurrentThreadId()});
+    return TRUE;
+}
+
+std::vector<Beeped> BeepsSoFar() {
+    std::lock_guard<std::mutex> guard(beepLock);
+    return beeps;
+}
+
+std::vector<Beeped> BeepsPlayed() {
+    BeeperWaitIdle(5000);
+    return BeepsSoFar();
+}
+
+std::vector<Beeped> TakeBeeps() {
+    BeeperWaitIdle(5000);
+    std::lock_guard<std::mutex> guard(beepLock);
+    return std::exchange(beeps, {});
+}
+
+void HoldBeeps() { ResetEvent(BeepRelease()); }
+
+void ReleaseBeeps() { SetEvent(BeepRelease()); }
+
+// --- Tray shell calls --------------------------------------------------------
+
+std::vector<ShellCall> shellCalls;
+bool shellAccepts = true;
+
+BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data) {
+    shellCalls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
+                          data->hIcon, std::wstring(data->szTip)});
+    return shellAccepts ? TRUE : FALSE;
+}
+
+std::vector<ShellCall> TakeShellCalls() { return std::exchange(shellCalls, {}); }
 
 // --- Files -------------------------------------------------------------------
 

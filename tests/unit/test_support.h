@@ -1,8 +1,10 @@
-// What several unit tests need alike: message boxes recorded instead of
-// shown, temporary folders and files, the event queue taken off, the
-// settings globals kept across a test, and a loopback HTTP server.
+// What several unit tests need alike: message boxes, beeps and tray shell
+// calls recorded instead of made, temporary folders and files, the event
+// queue taken off, the settings globals kept across a test, and a loopback
+// HTTP server.
 #pragma once
 #include <windows.h>
+#include <shellapi.h>
 
 #include <climits>
 #include <cstddef>
@@ -32,6 +34,51 @@ public:
     MessageBoxRecorder(const MessageBoxRecorder&) = delete;
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 };
+
+// --- Beeps -------------------------------------------------------------------
+
+struct Beeped {
+    DWORD frequency, duration;
+    DWORD thread = 0;  // the one that played it; not compared
+    bool operator==(const Beeped& other) const {
+        return frequency == other.frequency && duration == other.duration;
+    }
+};
+
+// For SetBeepFunction: records the beep, on whatever thread plays it.
+BOOL WINAPI RecordBeep(DWORD frequency, DWORD duration);
+// The beeps recorded so far, oldest first, without waiting for the beeper.
+std::vector<Beeped> BeepsSoFar();
+// The beeps recorded once the beeper's worker has played what is queued.
+std::vector<Beeped> BeepsPlayed();
+// The same, and forgets them.
+std::vector<Beeped> TakeBeeps();
+// While held, a recorded beep lasts until ReleaseBeeps (10 s at most), as a
+// beep that still sounds.
+void HoldBeeps();
+void ReleaseBeeps();
+
+// --- Tray shell calls --------------------------------------------------------
+
+struct ShellCall {
+    DWORD message;
+    DWORD size;
+    HWND window;
+    UINT identifier;
+    UINT flags;
+    UINT callbackMessage;
+    HICON icon;
+    std::wstring tip;
+};
+
+// The calls RecordShell took, oldest first.
+extern std::vector<ShellCall> shellCalls;
+// What RecordShell answers: false plays a shell that refuses every call.
+extern bool shellAccepts;
+
+// For SetTrayShellFunction; called on the program's thread only.
+BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data);
+std::vector<ShellCall> TakeShellCalls();
 
 // --- Files -------------------------------------------------------------------
 

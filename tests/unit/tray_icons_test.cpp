@@ -11,33 +11,9 @@
 #include "platform/events.h"
 #include "platform/tray_icons.h"
 #include "platform/windows.h"
+#include "test_support.h"
 
 namespace {
-
-struct ShellCall {
-    DWORD message;
-    DWORD size;
-    HWND window;
-    UINT identifier;
-    UINT flags;
-    UINT callbackMessage;
-    HICON icon;
-    std::wstring tip;
-};
-
-std::vector<ShellCall> shellCalls;
-bool shellAccepts = true;
-
-BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data) {
-    shellCalls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
-                          data->hIcon, std::wstring(data->szTip)});
-    return shellAccepts ? TRUE : FALSE;
-}
-
-void Drain() {
-    while (PollEvent() != 0) {
-    }
-}
 
 class TrayIcons : public testing::Test {
 protected:
@@ -49,15 +25,15 @@ protected:
         ASSERT_TRUE(OpenWindow(BalloonWindow, L"", 40, 40, WindowHidden));
         SetTrayShellFunction(RecordShell);
         shellAccepts = true;
-        shellCalls.clear();
-        Drain();
+        TakeShellCalls();
+        DrainEvents();
     }
     void TearDown() override {
         for (int number = 0; number < 8; ++number) TrayRemoveIcon(number);
         SetTrayShellFunction(nullptr);
         CloseWindow(SettingsWindow);
         CloseWindow(BalloonWindow);
-        Drain();
+        DrainEvents();
     }
     HWND Owner() { return WindowHandle(SettingsWindow); }
     UINT Identifier(int number) {
@@ -208,7 +184,7 @@ TEST_F(TrayIcons, MouseActionsRaiseTrayEventsOfTheIconAndItsWindow) {
     } cases[] = {{WM_LBUTTONUP, 0},    {WM_RBUTTONUP, 1},   {WM_LBUTTONDBLCLK, 2},
                  {WM_RBUTTONDBLCLK, 3}, {WM_MOUSEMOVE, -1}, {WM_LBUTTONDOWN, -1}};
     for (const Case& c : cases) {
-        Drain();
+        DrainEvents();
         SendMessageW(Owner(), TrayCallbackMessage, Identifier(2), c.mouse);
         if (c.type < 0) {
             EXPECT_EQ(QueuedEventCount(), 0) << c.mouse;
@@ -219,7 +195,7 @@ TEST_F(TrayIcons, MouseActionsRaiseTrayEventsOfTheIconAndItsWindow) {
         EXPECT_EQ(EventObject(), 2);
         EXPECT_EQ(EventType(), c.type);
     }
-    Drain();
+    DrainEvents();
     SendMessageW(WindowHandle(BalloonWindow), TrayCallbackMessage, Identifier(1), WM_RBUTTONUP);
     ASSERT_EQ(PollEvent(), TrayEvent);
     EXPECT_EQ(EventWindow(), BalloonWindow);

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,46 +18,9 @@
 #include "platform/events.h"
 #include "platform/tray_icons.h"
 #include "platform/windows.h"
+#include "test_support.h"
 
 namespace {
-
-struct Beeped {
-    DWORD frequency, duration;
-    bool operator==(const Beeped&) const = default;
-};
-
-std::mutex beepLock;
-std::vector<Beeped> beeps;
-
-BOOL WINAPI RecordBeep(DWORD frequency, DWORD duration) {
-    std::lock_guard<std::mutex> guard(beepLock);
-    beeps.push_back({frequency, duration});
-    return TRUE;
-}
-
-std::vector<Beeped> TakeBeeps() {
-    BeeperWaitIdle(5000);
-    std::lock_guard<std::mutex> guard(beepLock);
-    return std::exchange(beeps, {});
-}
-
-struct ShellCall {
-    DWORD message;
-    UINT identifier;
-    UINT flags;
-    HICON icon;
-    std::wstring tip;
-    bool operator==(const ShellCall&) const = default;
-};
-std::vector<ShellCall> shellCalls;
-bool shellAccepts = true;
-
-BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data) {
-    shellCalls.push_back({message, data->uID, data->uFlags, data->hIcon, data->szTip});
-    return shellAccepts ? TRUE : FALSE;
-}
-
-std::vector<ShellCall> TakeShellCalls() { return std::exchange(shellCalls, {}); }
 
 // Both keys go through the same table; this says which is which.
 struct KeyUnderTest {
