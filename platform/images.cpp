@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace {
 
 struct ImageRecord {
@@ -56,20 +58,6 @@ void Store(int number, const ImageRecord& record) {
     images[number] = record;
 }
 
-bool ReadFileBytes(const std::wstring& path, std::vector<unsigned char>& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size = {};
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart > 0 && size.QuadPart < (16 << 20);
-    if (ok) {
-        bytes.resize(static_cast<size_t>(size.QuadPart));
-        DWORD read = 0;
-        ok = ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) && read == bytes.size();
-    }
-    CloseHandle(file);
-    return ok;
-}
-
 }  // namespace
 
 bool ImageFromPngMemory(int number, const void* data, size_t size) {
@@ -79,8 +67,8 @@ bool ImageFromPngMemory(int number, const void* data, size_t size) {
 }
 
 int LoadImageFile(const std::wstring& path) {
-    std::vector<unsigned char> bytes;
-    if (!ReadFileBytes(path, bytes)) return 0;
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes) || bytes.empty()) return 0;
     ImageRecord record = Decode(bytes.data(), bytes.size());
     if (!record.bitmap) return 0;
     int number = nextAllocated++;
