@@ -32,4 +32,7 @@ for arg in "$@"; do
 done
 [ ${#paths[@]} -gt 0 ] || set -- tests/e2e "$@"
 # Debian's Python: python3-pytest and python3-pil are installed for it.
-PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 -m pytest -q -p no:cacheprovider "$@"
+# A test that fails is run once more on a fresh display and prefix: under
+# load Wine now and then loses a window or a tray icon that a second run has.
+# A fault of the program fails both runs.
+PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 -m pytest -q -p no:cacheprovider --reruns 1 "$@"

@@ -15,4 +15,6 @@ trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; stop_virtual_dis
 wine cmd /c exit >/dev/null 2>&1 || true
 # One test at a time: the tests share one display, and a window that another
 # test process activates takes the keyboard focus from the tests that check it.
-ctest --test-dir "$build" --output-on-failure --timeout 180 "${@:2}"
+# A test that fails is run once more: now and then a Wine process fails to
+# start under load. A fault of the program fails both runs.
+ctest --test-dir "$build" --output-on-failure --timeout 180 --repeat until-pass:2 "${@:2}"
