@@ -31,11 +31,9 @@ void PlatformStart(HINSTANCE module) {
     // The posted-event wake-up window exists before anything can post.
     EventsStart();
     WindowsStart();
-    // Tray service start (registers "TaskbarCreated" before the first add).
+    // "TaskbarCreated" is registered before the first tray icon is added.
     TrayStart();
-    // Beep worker start.
     BeeperStart();
-    // HTTP client start.
     HttpStart();
 
     INITCOMMONCONTROLSEX classes = {sizeof(classes), 0xB48};  // includes ICC_USEREX_CLASSES
@@ -48,16 +46,14 @@ void PlatformStart(HINSTANCE module) {
 }
 
 void PlatformEnd() {
-    // Tray service end (removes every icon still in use).
+    // Tray icons go while their owner windows still exist.
     TrayEnd();
     WindowsEnd();
     MenusEnd();
     ControlsEnd();
     ImagesEnd();
     EventsEnd();
-    // Beep worker end.
     BeeperEnd();
-    // HTTP client end.
     HttpEnd();
     OleUninitialize();
     CoUninitialize();
