@@ -6,7 +6,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev googletest
   wine wine64 xvfb xdotool trayer imagemagick x11-utils icoutils
   python3-pytest python3-pil tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu
-  python3-pytest-rerunfailures fonts-dejavu-core openssl locales
+  python3-pytest-rerunfailures python3-pytest-xdist fonts-dejavu-core openssl locales
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -2,10 +2,14 @@
 # Runs the end-to-end tests (tests/e2e) under Wine against the package in
 # dist/Vantrel and the test helper of the build folder. Each test gets its
 # own virtual display, tray and Wine prefix, cloned from a template prefix
-# that is made once and kept in BUILD/e2e.
+# that is made once and kept in BUILD/e2e, so most run side by side
+# (VANTREL_E2E_WORKERS at a time, default half the cores, at most 4); those
+# marked "serial" (they measure time) run afterwards, one at a time.
 # Usage: tools/run-e2e-tests.sh [build-dir] [pytest arguments, e.g. tests/e2e/test_x.py -k name]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+. "$top/tools/wine-env.sh"
+reruns=$(test_reruns)
 build=${1:-$top/build}
 [ $# -gt 0 ] && shift
 build=$(cd "$build" && pwd)
@@ -31,8 +35,26 @@ for arg in "$@"; do
   case $arg in tests/*) paths+=("$arg") ;; esac
 done
 [ ${#paths[@]} -gt 0 ] || set -- tests/e2e "$@"
-# Debian's Python: python3-pytest and python3-pil are installed for it.
-# A test that fails is run once more on a fresh display and prefix: under
-# load Wine now and then loses a window or a tray icon that a second run has.
-# A fault of the program fails both runs.
-PYTHONDONTWRITEBYTECODE=1 exec /usr/bin/python3 -m pytest -q -p no:cacheprovider --reruns 1 "$@"
+cores=$(nproc)
+workers=${VANTREL_E2E_WORKERS:-$(( cores / 2 ))}
+[ "$workers" -le 4 ] || workers=4
+[ "$workers" -ge 1 ] || workers=1
+parallel=()
+[ "$workers" -gt 1 ] && parallel=(-n "$workers")
+
+# Debian's Python: python3-pytest, -xdist and python3-pil are installed for
+# it. A test that fails runs again on a fresh display and prefix when
+# VANTREL_TEST_RERUNS allows (default once): a safety net for a Wine that now
+# and then loses a window under load; a fault of the program fails every run.
+pytest() {
+  PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -m pytest -q -p no:cacheprovider --reruns "$reruns" "$@"
+}
+# Exit code 5: the selection holds no test of that kind.
+status=0
+pytest "${parallel[@]}" -m "not serial" "$@" || status=$?
+[ "$status" -eq 5 ] && status=0
+serial_status=0
+pytest -m serial "$@" || serial_status=$?
+[ "$serial_status" -eq 5 ] && serial_status=0
+[ "$status" -eq 0 ] || exit "$status"
+exit "$serial_status"

@@ -1,20 +1,64 @@
 #!/usr/bin/env bash
-# Runs the GoogleTest unit tests under Wine on a virtual display, in a Wine
-# prefix of their own inside the build folder.
+# Runs the GoogleTest unit tests under Wine, several at a time. Each runs on
+# a "desk" of its own while it runs: a virtual display and a Wine prefix
+# (with its own wineserver) that no other test uses at the same time, so a
+# window that one test activates never takes the keyboard focus from
+# another, and registry and temporary files stay apart. ctest hands out the
+# desks (--resource-spec-file); tools/wine-desk.sh puts a test on its desk.
+# Usage: tools/run-unit-tests.sh [build-dir] [ctest arguments, e.g. -R Settings]
+# VANTREL_UNIT_DESKS sets the number of desks (default: the cores, at most 8).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 build=$(cd "$build" && pwd)
 . "$top/tools/wine-env.sh"
-export WINEPREFIX=$build/wine-unit
-wine_prefix_ready "$WINEPREFIX"
-start_virtual_display
-trap 'WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true; stop_virtual_display' EXIT
-# The first Windows process starts the prefix's daemons, which inherit its
-# output handles: start them with a throw-away program.
-wine cmd /c exit >/dev/null 2>&1 || true
-# One test at a time: the tests share one display, and a window that another
-# test process activates takes the keyboard focus from the tests that check it.
-# A test that fails is run once more: now and then a Wine process fails to
-# start under load. A fault of the program fails both runs.
-ctest --test-dir "$build" --output-on-failure --timeout 180 --repeat until-pass:2 "${@:2}"
+reruns=$(test_reruns)
+
+cores=$(nproc)
+desks=${VANTREL_UNIT_DESKS:-$(( cores < 8 ? cores : 8 ))}
+[ "$desks" -ge 1 ] || desks=1
+
+template=$build/wine-unit
+wine_prefix_ready "$template"
+export VANTREL_DESKS_DIR=$build/unit-desks
+rm -rf "$VANTREL_DESKS_DIR"
+mkdir -p "$VANTREL_DESKS_DIR"
+
+end_desks() {
+  local i
+  for ((i = 0; i < desks; i++)); do
+    WINEPREFIX=$VANTREL_DESKS_DIR/prefix-$i wineserver -k 2>/dev/null || true
+  done
+  stop_virtual_display
+}
+trap end_desks EXIT
+
+slots=()
+starting=()
+for ((i = 0; i < desks; i++)); do
+  prefix=$VANTREL_DESKS_DIR/prefix-$i
+  clone_prefix "$template" "$prefix"
+  new_virtual_display
+  printf 'export DISPLAY=%q\nexport WINEPREFIX=%q\n' "$VANTREL_DISPLAY" "$prefix" > "$VANTREL_DESKS_DIR/$i.env"
+  slots+=("{\"id\": \"$i\", \"slots\": 1}")
+  # The first Windows process starts the prefix's daemons, which inherit its
+  # output handles: start them with a throw-away program. A persistent
+  # wineserver spares every test their start.
+  (
+    export DISPLAY=$VANTREL_DISPLAY WINEPREFIX=$prefix
+    wineserver -p
+    wine cmd /c exit >/dev/null 2>&1 || true
+  ) &
+  starting+=("$!")
+done
+wait "${starting[@]}"
+(IFS=,; printf '{"version": {"major": 1, "minor": 0}, "local": [{"desk": [%s]}]}\n' "${slots[*]}") \
+  > "$VANTREL_DESKS_DIR/resources.json"
+
+# A test that fails runs again when VANTREL_TEST_RERUNS allows (default
+# once): now and then a Wine process fails to start under load. A fault of
+# the program fails every run.
+repeat=()
+[ "$reruns" -gt 0 ] && repeat=(--repeat "until-pass:$((reruns + 1))")
+ctest --test-dir "$build" --output-on-failure --timeout 180 -j "$desks" \
+  --resource-spec-file "$VANTREL_DESKS_DIR/resources.json" "${repeat[@]}" "${@:2}"

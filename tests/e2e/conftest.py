@@ -57,6 +57,7 @@ def pytest_configure(config):
     signal.signal(signal.SIGTERM, _on_terminate)
     config.addinivalue_line("markers", "install_dir(path): Windows folder the vantrel fixture installs into")
     config.addinivalue_line("markers", "time_limit(seconds): limit for the setup and again for the test body")
+    config.addinivalue_line("markers", "serial: measures time; runs alone, after the tests that run side by side")
 
 
 # -- time limit: SIGALRM fails the test; fixtures still tear down ------------

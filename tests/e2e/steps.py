@@ -70,7 +70,7 @@ class RunningVantrel:
 
     def open_menu(self):
         self.right_click_icon()
-        return wait_until(lambda: self.menus() and self.menus()[0], timeout=10, message="the tray menu")
+        return wait_until(lambda: (menus := self.menus()) and menus[0], timeout=10, message="the tray menu")
 
     def choose_from_menu(self, item):
         """Opens the tray menu and chooses one of TRAY_MENU: Down to it, then Return."""

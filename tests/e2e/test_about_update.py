@@ -219,6 +219,7 @@ def test_a_startup_check_against_the_current_version_shows_nothing(start, http_s
     session.helper.tap("escape")
 
 
+@pytest.mark.serial  # its checks are timed against a 6-second server delay
 def test_while_the_check_waits_a_key_press_is_not_held_up_and_counts_afterwards(start, http_server, helper):
     # The server answers only after 6 s; meanwhile Caps Lock is pressed.
     http_server.route("/vantrel.vsn", body=b"1.03", delay=6)

@@ -62,7 +62,8 @@ def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(running,
 
     started = time.monotonic()
     second = vantrel.start(relay=TRACED, name="second")
-    balloon = wait_until(lambda: balloons(helper) and balloons(helper)[0], timeout=10, message="a balloon notice")
+    # One look per try: the notice may go between two looks.
+    balloon = wait_until(lambda: (shown := balloons(helper)) and shown[0], timeout=10, message="a balloon notice")
     left, top, right, bottom = balloon.rect
     text = words(display.ocr((left, top, right, bottom)))
     carriers = [w for w in vantrel.windows() if w.pid != window.pid and w.cls == window.cls]

@@ -12,7 +12,10 @@ import urllib.request
 
 import pytest
 
+from PIL import Image, ImageDraw
+
 from harness import HelperError, count_pixels, stalled_port, unused_port, wait_until
+from harness.pictures import icon_pictures, icon_shown
 
 IDNO = 7
 
@@ -50,8 +53,35 @@ def test_test_icon_docks_in_the_tray_and_shows_its_colour(display, prefix, helpe
     helper.close(icon.hwnd)
     icon.wait(timeout=10)
     display.wait_tray_icons(0)
-    actions = [(e.action, e.id) for e in prefix.systray_events() if e.hwnd == icon.hwnd]
-    assert actions[0] == ("add_icon", 1) and actions[-1] == ("hide_icon", 1)
+
+    # Explorer's trace reaches its log a little after the tray has changed.
+    def actions():
+        logged = [(e.action, e.id) for e in prefix.systray_events() if e.hwnd == icon.hwnd]
+        return logged if logged and logged[-1][0] == "hide_icon" else None
+    logged = wait_until(actions, timeout=10, message="the icon's removal in explorer's trace")
+    assert logged[0] == ("add_icon", 1) and logged[-1] == ("hide_icon", 1)
+
+
+TRAY_GREY = (220, 218, 213)
+
+
+@pytest.mark.parametrize("name", sorted(icon_pictures()))
+def test_an_icon_picture_is_told_from_the_others_wherever_the_tray_puts_it(name):
+    for picture in icon_pictures()[name]:
+        for left, top in ((0, 0), (2, 3), (4, 6)):
+            shot = Image.new("RGB", (20, 22), TRAY_GREY)
+            shot.paste(picture, (left, top))
+            assert icon_shown(shot) == name
+            # As the tray draws a newly docked icon: the frame's top edge a pixel off.
+            ImageDraw.Draw(shot).line((left, top, left + 15, top), fill=TRAY_GREY)
+            assert icon_shown(shot) == name
+
+
+def test_an_empty_or_foreign_picture_shows_no_icon():
+    assert icon_shown(Image.new("RGB", (20, 22), TRAY_GREY)) is None
+    red = Image.new("RGB", (20, 22), TRAY_GREY)
+    red.paste((255, 0, 0), (2, 3, 18, 19))
+    assert icon_shown(red) is None
 
 
 def test_two_icons_dock_side_by_side_in_the_order_added(display, helper):

@@ -11,19 +11,20 @@ import time
 
 import pytest
 
-from harness import count_pixels, wait_until
+from harness import wait_until
+from harness.pictures import key_of
 
 TITLE = "Vantrel 1.02 (x64)"
 RELAY = ["kernel32.Beep", "shell32.Shell_NotifyIconW"]
 NIM_ADD, NIM_MODIFY, NIM_DELETE = 0, 1, 2
-RED, WHITE, BLACK = (255, 0, 0), (255, 255, 255), (0, 0, 0)
+WHITE = (255, 255, 255)
 
 
 class Indicator:
-    """A running Vantrel with both tray icons docked.
+    """A running Vantrel with both tray icons docked and painted.
 
-    trayer docks a newer icon to the left of the older ones, and Num Lock's
-    is added first: icons() gives (Caps Lock, Num Lock).
+    The icons are told apart by what they show, not by where the tray put
+    them: icons() gives (Caps Lock, Num Lock), shows() the picture names.
     """
 
     def __init__(self, vantrel, display, helper):
@@ -31,25 +32,33 @@ class Indicator:
         self.process = vantrel.start(relay=RELAY)
         display.wait_tray_icons(2, timeout=30)
         self.hwnd = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20).hwnd
-        self.settled_pictures()
+        self.settled()
 
-    def settled_pictures(self):
-        """The icons' pictures once they have been painted and hold still."""
-        def settled():
-            first = [self.picture(icon) for icon in self.icons()]
-            time.sleep(0.3)
-            second = [self.picture(icon) for icon in self.icons()]
-            painted = all(count_pixels(p, BLACK, tolerance=40) + count_pixels(p, WHITE, tolerance=40) > 100
-                          for p in second)
-            return second if painted and first == second else None
-        return wait_until(settled, timeout=15, message="the tray icons painted")
+    def settled(self):
+        """{"Caps": (icon, picture name), "Num": (...)} once both are painted."""
+        by_key = {key_of(name): (icon, name) for icon, name in self.display.settled_icons(2)}
+        assert set(by_key) == {"Caps", "Num"}, by_key
+        return by_key
 
     def icons(self):
-        caps, num = self.display.wait_tray_icons(2)
-        return caps, num
+        by_key = self.settled()
+        return by_key["Caps"][0], by_key["Num"][0]
 
-    def picture(self, icon):
-        return self.display.screenshot(icon.box)
+    def shows(self):
+        """(Caps Lock's picture, Num Lock's picture), e.g. ("Dark_Caps_off", "Dark_Num_off")."""
+        by_key = self.settled()
+        return by_key["Caps"][1], by_key["Num"][1]
+
+    def look(self):
+        """What the tray shows at one look: like shows(), or None while the
+        two icons are not both docked and painted."""
+        icons = self.display.tray_icons()
+        names = {key_of(name): name for name in map(self.display.icon_shown, icons) if name}
+        return (names["Caps"], names["Num"]) if len(icons) == 2 and set(names) == {"Caps", "Num"} else None
+
+    def wait_shows(self, caps, num, timeout=10):
+        wait_until(lambda: self.look() == (caps, num), timeout=timeout, interval=0.2,
+                   message=f"the icons to show {caps} and {num}")
 
     def beeps(self):
         return [tuple(call.args) for call in self.process.relay_calls("Beep") if call.dll == "kernel32"]
@@ -84,27 +93,13 @@ class Indicator:
 
     def open_menu(self):
         self.display.right_click(*self.icons()[1].centre)
-        return wait_until(lambda: self.menus() and self.menus()[0], timeout=10, message="the tray menu")
+        return wait_until(lambda: (menus := self.menus()) and menus[0], timeout=10, message="the tray menu")
 
     def choose_quit(self):
         """Quit from the tray menu: Up from no selection lands on the last item."""
         self.open_menu()
         self.helper.tap("up", "return")
         return self.helper.wait_message_box(TITLE, timeout=10)
-
-
-def difference(first, second):
-    """How many pixels two icon pictures of one size differ in, at the best
-    vertical shift of up to two pixels (a re-docked icon may sit higher or
-    lower, with a stale row above it)."""
-    width, height = first.size
-    best = width * height
-    for shift in range(-2, 3):
-        rows = range(max(0, shift), min(height, height + shift))
-        count = sum(1 for y in rows for x in range(width)
-                    if first.getpixel((x, y)) != second.getpixel((x, y - shift)))
-        best = min(best, count + abs(shift) * width)
-    return best
 
 
 @pytest.fixture
@@ -116,32 +111,23 @@ def indicator(vantrel, display, helper):
 
 def test_without_settings_both_icons_show_the_dark_theme_and_num_lock_off_has_its_red_bar(indicator):
     assert not indicator.helper.key_state().numlock.on
-    caps, num = indicator.icons()
-    num_picture, caps_picture = indicator.picture(num), indicator.picture(caps)
-    assert count_pixels(num_picture, RED, tolerance=40) >= 15, "the red bar over the 1"
-    assert count_pixels(caps_picture, RED, tolerance=40) == 0
-    for picture in (num_picture, caps_picture):
-        assert count_pixels(picture, BLACK, tolerance=40) > count_pixels(picture, WHITE, tolerance=40)
+    assert not indicator.helper.key_state().capslock.on
+    assert indicator.shows() == ("Dark_Caps_off", "Dark_Num_off")
     adds = [c for c in indicator.shell_calls() if c.args[0] == NIM_ADD]
     assert len(adds) == 2
     assert indicator.change_beeps() == [], "no change beep at start"
 
 
 def test_caps_lock_presses_change_its_icon_and_beep_off_the_main_thread(indicator):
-    caps, num = indicator.icons()
-    off_picture, num_before = indicator.picture(caps), indicator.picture(num)
+    assert indicator.shows() == ("Dark_Caps_off", "Dark_Num_off")
 
     indicator.helper.tap("caps_lock")
     assert indicator.wait_change_beeps(1) == [(2000, 300)]
-    on_picture = wait_until(lambda: (p := indicator.picture(caps)) != off_picture and p, timeout=10,
-                            message="the Caps Lock icon to change")
-    assert indicator.picture(num) == num_before
+    indicator.wait_shows("Dark_Caps_on", "Dark_Num_off")
 
     indicator.helper.tap("caps_lock")
     assert indicator.wait_change_beeps(2) == [(2000, 300), (1500, 300)]
-    wait_until(lambda: indicator.picture(caps) == off_picture, timeout=10,
-               message="the Caps Lock off picture again")
-    assert on_picture != off_picture
+    indicator.wait_shows("Dark_Caps_off", "Dark_Num_off")
 
     main = indicator.main_thread()
     beep_threads = {c.tid for c in indicator.process.relay_calls("Beep") if c.dll == "kernel32"}
@@ -150,15 +136,13 @@ def test_caps_lock_presses_change_its_icon_and_beep_off_the_main_thread(indicato
 
 
 def test_holding_caps_lock_changes_its_icon_once(indicator):
-    caps, _ = indicator.icons()
-    off_picture = indicator.picture(caps)
     modifies_before = len([c for c in indicator.shell_calls() if c.args[0] == NIM_MODIFY])
     # The keyboard's auto-repeat: key-downs without key-ups between them.
     for _ in range(4):
         indicator.helper.key_down("caps_lock")
     indicator.helper.key_up("caps_lock")
     assert indicator.wait_change_beeps(1) == [(2000, 300)]
-    wait_until(lambda: indicator.picture(caps) != off_picture, timeout=10, message="the Caps Lock on picture")
+    indicator.wait_shows("Dark_Caps_on", "Dark_Num_off")
     time.sleep(1.5)
     assert indicator.change_beeps() == [(2000, 300)]
     modifies = [c for c in indicator.shell_calls() if c.args[0] == NIM_MODIFY][modifies_before:]
@@ -177,6 +161,7 @@ def test_tooltips_name_the_key_and_its_state(indicator):
     assert indicator.tooltip(num) == "Num Lock: on"
 
 
+@pytest.mark.serial  # it measures the gaps between the timer's beeps
 @pytest.mark.time_limit(120)
 def test_the_key_check_asks_for_a_short_beep_every_five_seconds(indicator):
     def short_beeps():
@@ -191,25 +176,13 @@ def test_the_key_check_asks_for_a_short_beep_every_five_seconds(indicator):
 
 
 def test_after_the_tray_host_restarts_the_icons_come_back_with_their_states(indicator, display):
-    caps, num = indicator.icons()
-    caps_off = indicator.picture(caps)
     indicator.helper.tap("caps_lock")
     indicator.wait_change_beeps(1)
-    wait_until(lambda: difference(indicator.picture(caps), caps_off) > 20, timeout=10,
-               message="the Caps Lock on picture")
-    caps_on, num_off = indicator.settled_pictures()
+    indicator.wait_shows("Dark_Caps_on", "Dark_Num_off")
 
     display.restart_tray()
 
-    def back():
-        icons = display.tray_icons()
-        if len(icons) != 2:
-            return None
-        caps_now, num_now = (indicator.picture(icon) for icon in icons)
-        return (difference(caps_now, caps_on) < difference(caps_now, caps_off) / 4
-                and difference(num_now, num_off) <= 20
-                and count_pixels(num_now, RED, tolerance=40) >= 15)
-    wait_until(back, timeout=30, interval=0.5, message="both icons back with their pictures")
+    indicator.wait_shows("Dark_Caps_on", "Dark_Num_off", timeout=30)
     caps, num = indicator.icons()
     assert indicator.tooltip(caps) == "Caps Lock: on"
     assert indicator.tooltip(num) == "Num Lock: off"

@@ -12,7 +12,8 @@ from difflib import SequenceMatcher
 
 import pytest
 
-from harness import count_pixels, wait_until
+from harness import wait_until
+from harness.pictures import theme_of
 from steps import CONTROL_ID_BASE, TITLE, RunningVantrel, language_texts, settings_file_text
 
 HOME = "http://127.0.0.1:9/"
@@ -26,8 +27,6 @@ LABELS = [  # control, key in group "Settings" (the title's is in "MenuSysTray")
     (CAPS_LOCK_BOX, "CapsLock"), (SHOW_STATUS_BOX, "ShowStatus"), (BEEP_BOX, "Beep"),
     (CHECK_UPDATE_BOX, "CheckUpdate"), (OK_BUTTON, "OK"), (CANCEL_BUTTON, "Cancel"),
 ]
-
-WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 
 
 # A settings file with every key, its home page HOME unless given.
@@ -91,11 +90,9 @@ class Session(RunningVantrel):
 
     # -- pictures -------------------------------------------------------
 
-    def icon_pictures(self):
-        """(white, black) pixel counts of each tray icon."""
-        shot = self.display.screenshot()
-        return [(count_pixels(shot.crop(icon.box), WHITE), count_pixels(shot.crop(icon.box), BLACK))
-                for icon in self.display.tray_icons()]
+    def icon_themes(self):
+        """The theme that each docked tray icon shows, sorted ("Dark", "Light" or None)."""
+        return sorted(map(str, (theme_of(self.display.icon_shown(icon)) for icon in self.display.tray_icons())))
 
 
 @pytest.fixture
@@ -141,18 +138,16 @@ def test_without_a_home_page_there_is_no_update_box(start):
 
 def test_light_theme_and_ok_change_both_icons_and_write_the_settings_file(start, vantrel):
     session = start(settings_text())
-    dark = session.icon_pictures()
-    assert len(dark) == 2
-    for white, black in dark:
-        assert black > white, "a dark icon is mostly black"
+    assert sorted(name for _, name in session.display.settled_icons(2)) == ["Dark_Caps_off", "Dark_Num_off"]
 
     session.open_settings()
     session.select(ICONS_COMBO, 1)
     session.click(OK_BUTTON)
     session.wait_hidden()
 
-    wait_until(lambda: all(white > black for white, black in session.icon_pictures()), timeout=10,
+    wait_until(lambda: session.icon_themes() == ["Light", "Light"], timeout=10,
                message="both tray icons in the light theme")
+    assert sorted(name for _, name in session.display.settled_icons(2)) == ["Light_Caps_off", "Light_Num_off"]
     raw = vantrel.settings_path.read_bytes()
     lines = (raw[3:] if raw.startswith(b"\xef\xbb\xbf") else raw).decode("utf-8").split("\r\n")
     assert lines[-1] == "", "every line ends in CR LF"

@@ -3,6 +3,8 @@
 import time
 from pathlib import Path
 
+import pytest
+
 from steps import wait_settings_window
 
 
@@ -23,6 +25,7 @@ def test_a_plain_start_waits_in_its_event_loop_with_the_hidden_settings_window(v
     assert helper.message_boxes() == []
 
 
+@pytest.mark.serial  # it measures processor time
 def test_an_idle_program_uses_next_to_no_processor_time(vantrel, helper):
     program = vantrel.start()
     wait_settings_window(helper, timeout=30)

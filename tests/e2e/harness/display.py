@@ -16,6 +16,7 @@ from dataclasses import dataclass
 
 from PIL import Image, ImageOps
 
+from .pictures import icon_shown
 from .waiting import wait_until
 
 WIDTH, HEIGHT = 1024, 768
@@ -223,6 +224,28 @@ class Display:
             wait_until(lambda: not self.tray_icons(), timeout=timeout, interval=0.2, message="an empty tray")
             return []
         return wait_until(docked, timeout=timeout, interval=0.2, message=f"{count} tray icon(s)")
+
+    def icon_shown(self, icon):
+        """The name of the program's icon picture that a docked icon shows
+        ("Dark_Caps_on", ...; see harness.pictures), or None."""
+        return icon_shown(self.screenshot(icon.box))
+
+    def settled_icons(self, count, timeout=15):
+        """[(TrayIcon, picture name)] left to right, once ``count`` icons are
+        docked, each shows one of the program's pictures, and a second look
+        a moment later sees the same: the tray has painted them."""
+        def looks():
+            icons = self.tray_icons()
+            return [(icon, self.icon_shown(icon)) for icon in icons] if len(icons) == count else None
+
+        def settled():
+            first = looks()
+            if not first or None in [name for _, name in first]:
+                return None
+            time.sleep(0.3)
+            second = looks()
+            return second if second == first else None
+        return wait_until(settled, timeout=timeout, interval=0.2, message=f"{count} painted tray icon(s)")
 
     def _viewable(self, window_id):
         try:
