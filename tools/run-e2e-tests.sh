@@ -23,7 +23,7 @@ export VANTREL_E2E_WORK=$build/e2e
 # Leftovers of an interrupted run: their wineservers, then their folders.
 if [ -d "$VANTREL_E2E_WORK/prefixes" ]; then
   for old in "$VANTREL_E2E_WORK"/prefixes/*/; do
-    [ -d "$old" ] && WINEPREFIX=$old wineserver -k >/dev/null 2>&1 || true
+    [ -d "$old" ] && { WINEPREFIX=$old wineserver -k; WINEPREFIX=$old timeout 30 wineserver -w; } >/dev/null 2>&1 || true
   done
   rm -rf "$VANTREL_E2E_WORK/prefixes"
 fi

@@ -21,17 +21,22 @@ desks=${VANTREL_UNIT_DESKS:-$(( cores < 8 ? cores : 8 ))}
 template=$build/wine-unit
 wine_prefix_ready "$template"
 export VANTREL_DESKS_DIR=$build/unit-desks
-rm -rf "$VANTREL_DESKS_DIR"
-mkdir -p "$VANTREL_DESKS_DIR"
 
+# Wine finds a prefix's server by the folder's inode: a server that outlived
+# its removed folder would take in a new prefix that gets the same inode.
 end_desks() {
-  local i
-  for ((i = 0; i < desks; i++)); do
-    WINEPREFIX=$VANTREL_DESKS_DIR/prefix-$i wineserver -k 2>/dev/null || true
+  local prefix
+  for prefix in "$VANTREL_DESKS_DIR"/prefix-*; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix timeout 30 wineserver -w 2>/dev/null || true
   done
   stop_virtual_display
 }
 trap end_desks EXIT
+end_desks  # what an interrupted run left
+rm -rf "$VANTREL_DESKS_DIR"
+mkdir -p "$VANTREL_DESKS_DIR"
 
 slots=()
 starting=()

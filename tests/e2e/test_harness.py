@@ -84,15 +84,15 @@ def test_an_empty_or_foreign_picture_shows_no_icon():
     assert icon_shown(red) is None
 
 
-def test_two_icons_dock_side_by_side_in_the_order_added(display, helper):
+def test_two_icons_dock_side_by_side(display, helper):
     helper.tray_icon("ff0000")
     display.wait_tray_icons(1)
     helper.tray_icon("0000ff")
     first, second = display.wait_tray_icons(2)
     assert second.x >= first.x + first.width
-    # trayer puts the newer icon to the left
-    colours = [display.screenshot(i.box).getpixel((i.width // 2, i.height // 2)) for i in (first, second)]
-    assert colours == [(0, 0, 255), (255, 0, 0)]
+    # Which goes where is the tray's choice; each shows its own colour.
+    colours = {display.screenshot(i.box).getpixel((i.width // 2, i.height // 2)) for i in (first, second)}
+    assert colours == {(0, 0, 255), (255, 0, 0)}
 
 
 def test_icons_dock_again_in_a_restarted_tray(display, helper):

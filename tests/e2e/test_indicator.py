@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from harness import wait_until
+from harness import WaitTimeout, wait_until
 from harness.pictures import key_of
 
 TITLE = "Vantrel 1.02 (x64)"
@@ -57,8 +57,15 @@ class Indicator:
         return (names["Caps"], names["Num"]) if len(icons) == 2 and set(names) == {"Caps", "Num"} else None
 
     def wait_shows(self, caps, num, timeout=10):
-        wait_until(lambda: self.look() == (caps, num), timeout=timeout, interval=0.2,
-                   message=f"the icons to show {caps} and {num}")
+        looks = []
+
+        def showing():
+            looks.append(self.look())
+            return looks[-1] == (caps, num)
+        try:
+            wait_until(showing, timeout=timeout, interval=0.2)
+        except WaitTimeout:
+            raise WaitTimeout(f"after {timeout} s the icons show {looks[-1]}, not {(caps, num)}") from None
 
     def beeps(self):
         return [tuple(call.args) for call in self.process.relay_calls("Beep") if call.dll == "kernel32"]

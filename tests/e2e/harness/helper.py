@@ -135,7 +135,8 @@ class Helper:
             text = out.read().decode("utf-8", errors="replace")
         values = _parse_lines(text)
         if not values:
-            raise HelperError(f"helper {' '.join(map(str, args))} gave no result: {text!r}")
+            raise HelperError(f"helper {' '.join(map(str, args))} gave no result (exit code "
+                              f"{process.returncode:#x}): {text!r}")
         value = values[0]
         if isinstance(value, dict) and "error" in value:
             raise HelperError(f"helper {args[0]}: {value['error']}")

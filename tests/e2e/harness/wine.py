@@ -13,6 +13,7 @@ import ntpath
 import os
 import re
 import shutil
+import signal
 import subprocess
 from pathlib import Path
 
@@ -147,6 +148,45 @@ def ensure_template(work_dir):
         return template
 
 
+def processes_of(prefix_dir):
+    """Unix process ids of everything running on a prefix (wineserver included)."""
+    marker = b"WINEPREFIX=" + os.fsencode(prefix_dir) + b"\0"
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as file:
+                environment = file.read() + b"\0"
+        except OSError:
+            continue
+        if b"\0" + marker in b"\0" + environment:
+            found.append(int(entry))
+    return found
+
+
+def _command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as file:
+            return file.read()
+    except OSError:
+        return b""
+
+
+def end_processes(prefix_dir, timeout=15):
+    """Kill whatever still runs on a prefix and wait until it is gone."""
+    for pid in processes_of(prefix_dir):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    try:
+        wait_until(lambda: not processes_of(prefix_dir), timeout=timeout, interval=0.1,
+                   message=f"the processes of {prefix_dir} to end")
+    except WaitTimeout:
+        pass
+
+
 def clone_template(template, destination):
     destination = Path(destination)
     shutil.rmtree(destination, ignore_errors=True)
@@ -251,6 +291,8 @@ class Prefix:
                            stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=120, check=False)
         finally:
             log.close()
+        if not any(b"explorer.exe" in _command_line(pid) for pid in processes_of(self.path)):
+            raise RuntimeError(f"no explorer runs on {self.path}: the prefix's desktop did not start")
         self.helper.key_keeper()
         return self
 
@@ -301,7 +343,8 @@ class Prefix:
         return process
 
     def shutdown(self, keep=False):
-        """Kill what was started, end the prefix's wineserver, remove the folder."""
+        """Kill what was started, end the prefix's wineserver and every process
+        still on it, remove the folder."""
         for process in reversed(self._started):
             try:
                 process.kill()
@@ -315,6 +358,10 @@ class Prefix:
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except subprocess.TimeoutExpired:
             pass
+        # Wine finds a prefix's server by the folder's inode: a server that
+        # outlived its removed folder would take in the next prefix that gets
+        # the same inode, with that test's programs and none of its logs.
+        end_processes(self.path)
         if not keep:
             shutil.rmtree(self.path, ignore_errors=True)
 
