@@ -5,7 +5,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 deps=$("$top/tools/build-deps.sh" | tail -n 1)
-if [ ! -f "$build/build.ninja" ]; then
+# Configured again when the libraries now live under another prefix (a new
+# recipe of tools/build-deps.sh), so that the old ones are not linked.
+if [ ! -f "$build/build.ninja" ] || ! grep -qxF "VANTREL_DEPS:PATH=$deps" "$build/CMakeCache.txt"; then
   cmake -S "$top" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release \
