@@ -9,7 +9,9 @@ mkdir -p "$out/Vantrel/lang" "$out/Vantrel/doc"
 cp "$build/Vantrel.exe" "$out/Vantrel/"
 cp "$top"/lang/* "$out/Vantrel/lang/" 2>/dev/null || true
 cp "$top"/doc/* "$out/Vantrel/doc/" 2>/dev/null || true
-x86_64-w64-mingw32-strip "$out/Vantrel/Vantrel.exe"
+# strip writes the PE header anew, with the current time unless told a time:
+# zero, as the link left it.
+SOURCE_DATE_EPOCH=0 x86_64-w64-mingw32-strip "$out/Vantrel/Vantrel.exe"
 # The same files give the same zip on any machine: names in one order, the
 # last commit's time on every entry, fixed modes, and no extra fields with
 # this machine's owners or Unix times.

@@ -199,10 +199,10 @@ def test_manifest_names_vista_to_10_as_supported(manifest):
 
 # --------------------------------------------------------- build machine
 
-# An absolute Unix path: a slash and at least one named folder. A Windows
+# An absolute Unix path: a slash, a named folder, a slash and more. A Windows
 # program has no use for one, so in the package it is a path of the machine
 # that built it: a source file named by an assertion, a library's default.
-UNIX_PATH = re.compile(r"(?<![\w.:/\\~-])/(?:\w[\w.+~-]*/)+[\w.+~-]*")
+UNIX_PATH = re.compile(r"(?<![\w.:/\\~-])/\w[\w.+~-]*/(?:[\w.+~-]+/)*[\w.+~-]*")
 
 
 def texts(data):
@@ -242,10 +242,9 @@ def build_folders():
 
 def test_the_program_names_no_folder_of_the_building_machine(exe):
     data = exe.read_bytes()
-    for folder in build_folders():
-        for form in (str(folder), str(folder).replace("/", "\\")):
-            for encoded in (form.encode(), form.encode("utf-16-le")):
-                assert encoded not in data, f"{exe.name} holds {form}"
+    named = [form for folder in build_folders() for form in (str(folder), str(folder).replace("/", "\\"))
+             if form.encode() in data or form.encode("utf-16-le") in data]
+    assert named == [], f"{exe.name} names the build's folders"
     paths = sorted({m.group() for t in texts(data) for m in UNIX_PATH.finditer(t)})
     assert paths == [], f"{exe.name} holds paths of the machine that built it"
 
