@@ -43,7 +43,6 @@ void Main() {
     }
 
     // The language table exists, empty, before anything asks it for a text.
-    // libpng is linked into the image service: there is no decoder to set up.
     CreateLanguageTable();
     openSettingsAtStart = 0;
     menuAllowed = 1;
@@ -54,10 +53,10 @@ void Main() {
     helpFileName = LoadLanguage(currentSettings.language);
     if (settingsUnreadable == 1) ShowSettingsReadError();
 
-    // A second start hands over to the running instance, shows a notice or
-    // the usage, and ends here: before it opens a window of its own, since
-    // the running instance is found by its settings window's title, and
-    // after the language is loaded, so its texts speak it.
+    // A second start hands over to the running instance, or shows a notice
+    // or the usage, and ends in HandleCommandLine. That comes after the
+    // language is loaded, so its texts speak it, and before this start opens
+    // a window, since the running instance is found by its window's title.
     moduleInstance = GetModuleHandleW(nullptr);
     if (!moduleInstance) {
         ShowMessageBox(ProgramTitle, LangString(L"ErrHandle", L"General"), MB_ICONERROR);
