@@ -28,7 +28,7 @@ struct KeyIcon {
 };
 
 // The image goes before the tooltip; an unchanged state still makes both
-// calls, so a new language shows at the next display step.
+// calls, so a new language shows the next time the key's icon is shown.
 void ShowKeyIcon(bool monitored, int state, const KeyIcon& key) {
     if (!monitored) return;
     if (state == 0 && currentSettings.showStatusOnlyWhenOn != 0) {

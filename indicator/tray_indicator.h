@@ -1,4 +1,5 @@
-// The two lock-key tray icons: theme icons, display steps and callbacks.
+// The two lock-key tray icons: theme icons, showing a key's state, and the
+// callbacks of the key-change events.
 #pragma once
 #include <windows.h>
 

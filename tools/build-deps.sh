@@ -31,7 +31,10 @@ v_mi=$(source_version mimalloc)
 
 cc=x86_64-w64-mingw32-gcc-posix
 cxx=x86_64-w64-mingw32-g++-posix
-key="curl-$v_curl.png-$v_png.mi-$v_mi.gcc-$($cc -dumpversion)"
+# The recipe number changes with the way the libraries are built, so that a
+# cache made the old way is not taken for the new.
+recipe=2
+key="r$recipe.curl-$v_curl.png-$v_png.mi-$v_mi.gcc-$($cc -dumpversion)"
 key=${key//[:~+]/_}
 prefix=$cache_root/$key
 if [ -f "$prefix/.complete" ]; then
@@ -77,7 +80,11 @@ fetch mimalloc
 
 toolchain=$here/../cmake/mingw-w64-x86_64.cmake
 
+# Source and build folders lie in this machine's cache; the libraries (and
+# so the program) name them relative to it, as "src-curl/lib/easy.c".
+neutral="-ffile-prefix-map=$src/="
 common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+        -DCMAKE_C_FLAGS="$neutral" -DCMAKE_CXX_FLAGS="$neutral"
         -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_PREFIX_PATH="$prefix"
         -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include)
 
@@ -87,10 +94,13 @@ cmake --build build-png -j "$jobs" >&2 && cmake --install build-png >&2
 cmake -S src-mimalloc -B build-mi "${common[@]}" -DMI_BUILD_SHARED=OFF -DMI_BUILD_TESTS=OFF -DMI_BUILD_OBJECT=OFF -DMI_OVERRIDE=OFF >&2
 cmake --build build-mi -j "$jobs" >&2 && cmake --install build-mi >&2
 
+# Left to itself, curl's CMake finds this machine's CA bundle and builds its
+# path in as the default; Schannel would then check certificates against that
+# file, which no Windows has, instead of against Windows' own store.
 cmake -S src-curl -B build-curl "${common[@]}" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DHTTP_ONLY=ON \
   -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=ON -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBSSH=OFF \
   -DCURL_DISABLE_LDAP=ON -DUSE_LIBIDN2=OFF -DCURL_USE_LIBPSL=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
-  -DUSE_NGHTTP2=OFF -DENABLE_UNICODE=OFF >&2
+  -DUSE_NGHTTP2=OFF -DENABLE_UNICODE=OFF -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none >&2
 cmake --build build-curl -j "$jobs" >&2 && cmake --install build-curl >&2
 
 cd "$cache_root"

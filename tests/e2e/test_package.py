@@ -1,5 +1,6 @@
 """The built package: what kind of program Vantrel.exe is, what it imports,
-the resources it carries, and the zip that ships it.
+the resources it carries, that it names no folder of the machine that built
+it, and the zip that ships it.
 
 Looks at the files only (binutils' objdump and icoutils' wrestool on the
 host); runs nothing under Wine. The package folder is $VANTREL_DIST, by
@@ -21,6 +22,8 @@ REPO = Path(__file__).resolve().parents[2]
 DIST = Path(os.environ.get("VANTREL_DIST", REPO / "dist" / "Vantrel"))
 EXE = DIST / "Vantrel.exe"
 ZIP = DIST.parent / "Vantrel-1.02-x64.zip"
+# The build folder that made the package: the test helper's.
+BUILD = Path(os.environ.get("VANTREL_HELPER") or REPO / "build" / "vantrel_testhelper.exe").parent
 
 ICON_GROUPS = [
     "ADARK_NUM_ON", "DARK_NUM_OFF", "DARK_CAPS_ON", "DARK_CAPS_OFF",
@@ -194,6 +197,66 @@ def test_manifest_names_vista_to_10_as_supported(manifest):
     assert sorted(ids) == sorted(SUPPORTED_OS)
 
 
+# --------------------------------------------------------- build machine
+
+# An absolute Unix path: a slash, a named folder, a slash and more. A Windows
+# program has no use for one, so in the package it is a path of the machine
+# that built it: a source file named by an assertion, a library's default.
+UNIX_PATH = re.compile(r"(?<![\w.:/\\~-])/\w[\w.+~-]*/(?:[\w.+~-]+/)*[\w.+~-]*")
+
+
+def texts(data):
+    """The runs of four or more printable characters, as ASCII and as UTF-16."""
+    narrow = [t.decode("ascii") for t in re.findall(rb"[\x20-\x7e]{4,}", data)]
+    wide = [t.decode("utf-16-le") for t in re.findall(rb"(?:[\x20-\x7e]\x00){4,}", data)]
+    return narrow + wide
+
+
+@pytest.mark.parametrize("text, found", [
+    ("/root/.cache/vantrel-deps/src-r1/src-curl/lib/easy.c", "/root/.cache/vantrel-deps/src-r1/src-curl/lib/easy.c"),
+    ("assertion failed: /work/Vantrel/indicator/main.cpp:12", "/work/Vantrel/indicator/main.cpp"),
+    ("/etc/ssl/certs/ca-certificates.crt", "/etc/ssl/certs/ca-certificates.crt"),
+    ("/etc/ssl/certs", "/etc/ssl/certs"),
+    ("src-curl/lib/easy.c", None),  # relative: the same on every machine
+    ("./mingw-w64-libraries/winpthreads/src/rwlock.c", None),
+    ("https://vantrel.example.org/download/", None),
+    ("/vantrel.vsn", None),
+    ("/../", None),
+    ("text/html", None),
+])
+def test_unix_path_pattern(text, found):
+    match = UNIX_PATH.search(text)
+    assert (match.group() if match else None) == found
+
+
+def build_folders():
+    """The repository, the build folder and the dependencies it was given."""
+    folders = [REPO, BUILD]
+    cache = BUILD / "CMakeCache.txt"
+    if cache.is_file():
+        deps = re.search(r"^VANTREL_DEPS:PATH=(.+)$", cache.read_text(errors="replace"), re.M)
+        if deps:
+            folders.append(Path(deps.group(1)))
+    return folders
+
+
+def test_the_program_names_no_folder_of_the_building_machine(exe):
+    data = exe.read_bytes()
+    named = [form for folder in build_folders() for form in (str(folder), str(folder).replace("/", "\\"))
+             if form.encode() in data or form.encode("utf-16-le") in data]
+    assert named == [], f"{exe.name} names the build's folders"
+    paths = sorted({m.group() for t in texts(data) for m in UNIX_PATH.finditer(t)})
+    assert paths == [], f"{exe.name} holds paths of the machine that built it"
+
+
+def test_the_pe_header_holds_no_link_time(exe):
+    data = exe.read_bytes()
+    pe = struct.unpack_from("<I", data, 0x3C)[0]
+    assert data[pe:pe + 4] == b"PE\0\0"
+    (stamp,) = struct.unpack_from("<I", data, pe + 8)  # TimeDateStamp of the file header
+    assert stamp == 0
+
+
 # ------------------------------------------------------------------- zip
 
 def test_zip_holds_the_program(exe):
@@ -203,3 +266,16 @@ def test_zip_holds_the_program(exe):
         assert archive.testzip() is None
         assert "Vantrel/Vantrel.exe" in archive.namelist()
         assert archive.read("Vantrel/Vantrel.exe") == exe.read_bytes()
+
+
+def test_zip_entries_hold_nothing_of_the_building_machine(exe):
+    if not ZIP.is_file():
+        pytest.skip(f"no {ZIP.name} beside {DIST}")
+    with zipfile.ZipFile(ZIP) as archive:
+        entries = archive.infolist()
+    names = [e.filename for e in entries]
+    # In name order, not in the order this machine's folders listed them.
+    assert names == sorted(names, key=lambda n: n.rstrip("/"))
+    # No owner ids or Unix times in extra fields, one time for every entry.
+    assert [e.filename for e in entries if e.extra] == []
+    assert len({e.date_time for e in entries}) == 1

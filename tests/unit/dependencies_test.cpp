@@ -46,3 +46,12 @@ TEST(Dependencies, LibcurlGetsABodyFromALoopbackServer) {
     EXPECT_EQ(body, "1.03");
     EXPECT_NE(std::string(curl_version()).find("Schannel"), std::string::npos);
 }
+
+TEST(Dependencies, LibcurlHasNoCaFileOrFolderOfItsOwn) {
+    // With a CA file or folder set, libcurl has Schannel check certificates
+    // against it instead of against Windows' own store, and no Windows has
+    // the one of the machine that built the library.
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    EXPECT_EQ(info->cainfo, nullptr) << info->cainfo;
+    EXPECT_EQ(info->capath, nullptr) << info->capath;
+}

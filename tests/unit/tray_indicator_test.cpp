@@ -1,4 +1,4 @@
-// The lock-key icons: theme icons, the display steps, the change beeps and
+// The lock-key icons: theme icons, showing a key's state, the change beeps and
 // the icons after the settings window's OK, checked against the tray
 // service's records and the shell calls made.
 #include <gtest/gtest.h>
