@@ -27,7 +27,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 idle_seconds=${VANTREL_BENCH_IDLE:-60}
-for exe in Vantrel bench_keys bench_stand_in; do
+for exe in Vantrel bench_keys bench_stand_in bench_startup_steps; do
   [ -f "$build/$exe.exe" ] || { echo "no $build/$exe.exe: build first" >&2; exit 1; }
 done
 
@@ -332,3 +332,10 @@ stand_in, vantrel = before_loop(sys.argv[1]), before_loop(sys.argv[2])
 extra = [n for n in vantrel if n not in stand_in]
 print(f"   stand-in {len(stand_in)}, Vantrel {len(vantrel)}; only Vantrel: " + (", ".join(extra) or "none"))
 EOF
+echo "-- where Vantrel's start-up goes: its start-up pieces one by one in one process (tests/bench/bench_startup_steps.cpp)"
+steps=$WINEPREFIX/drive_c/vantrel-steps
+rm -rf "$steps"
+mkdir -p "$steps/lang"
+cp "$build/bench_startup_steps.exe" "$steps/"
+cp "$top"/lang/* "$steps/lang/" 2>/dev/null || true
+WINEDEBUG=-all wine "$steps/bench_startup_steps.exe" 'C:\vantrel-steps\' 2>/dev/null | tr -d '\r'
