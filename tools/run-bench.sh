@@ -20,14 +20,14 @@
 # Usage: tools/run-bench.sh [build-dir]
 #   VANTREL_BENCH_IDLE=seconds  length of the idle measurement (default 60)
 #   VANTREL_BENCH_RAW=1         also print every single run of parts 1 and 4
-#   VANTREL_BENCH_STARTS=n      starts of each program in part 4 (default 7)
+#   VANTREL_BENCH_STARTS=n      starts of each program in part 4 (default 5)
 #   VANTREL_BENCH_ONLY=startup  only part 4
 #   VANTREL_BENCH_PROGRAM=path  another Vantrel.exe to measure (an older build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 idle_seconds=${VANTREL_BENCH_IDLE:-60}
-for exe in Vantrel bench_keys bench_stand_in bench_startup_steps; do
+for exe in Vantrel bench_keys bench_stand_in bench_startup_costs; do
   [ -f "$build/$exe.exe" ] || { echo "no $build/$exe.exe: build first" >&2; exit 1; }
 done
 
@@ -232,7 +232,7 @@ echo "   (target: only the 5-second timer, at most $(( (idle_seconds * 13 + 59) 
 fi
 
 # -- 4. start-up time and memory -----------------------------------------------
-starts=${VANTREL_BENCH_STARTS:-7}
+starts=${VANTREL_BENCH_STARTS:-5}
 echo "-- start-up: process start to the first tray icon and to the event loop; memory after 10 s idle ($starts starts each, in turn; medians)"
 relay_include 'shell32.Shell_NotifyIconW;user32.GetMessageW'
 unix_pid() {  # unix_pid EXE-NAME: the Unix process of that Windows program in this prefix
@@ -332,10 +332,10 @@ stand_in, vantrel = before_loop(sys.argv[1]), before_loop(sys.argv[2])
 extra = [n for n in vantrel if n not in stand_in]
 print(f"   stand-in {len(stand_in)}, Vantrel {len(vantrel)}; only Vantrel: " + (", ".join(extra) or "none"))
 EOF
-echo "-- where Vantrel's start-up goes: its start-up pieces one by one in one process (tests/bench/bench_startup_steps.cpp)"
-steps=$WINEPREFIX/drive_c/vantrel-steps
-rm -rf "$steps"
-mkdir -p "$steps/lang"
-cp "$build/bench_startup_steps.exe" "$steps/"
-cp "$top"/lang/* "$steps/lang/" 2>/dev/null || true
-WINEDEBUG=-all wine "$steps/bench_startup_steps.exe" 'C:\vantrel-steps\' 2>/dev/null | tr -d '\r'
+echo "-- where Vantrel's start-up goes: its start-up pieces one by one in one process (tests/bench/bench_startup_costs.cpp)"
+costs=$WINEPREFIX/drive_c/vantrel-costs
+rm -rf "$costs"
+mkdir -p "$costs/lang"
+cp "$build/bench_startup_costs.exe" "$costs/"
+cp "$top"/lang/* "$costs/lang/" 2>/dev/null || true
+WINEDEBUG=-all wine "$costs/bench_startup_costs.exe" 'C:\vantrel-costs\' 2>/dev/null | tr -d '\r'

@@ -7,7 +7,7 @@
 // Windows program cannot read its own /proc entry, and Wine reports no
 // private bytes.)
 //
-//   bench_startup_steps FOLDER   FOLDER holds lang\ (and no settings file)
+//   bench_startup_costs FOLDER   FOLDER holds lang\ (and no settings file)
 #include <winsock2.h>
 #include <windows.h>
 #include <tlhelp32.h>
@@ -73,7 +73,7 @@ void Measure(const char* name, Step step) {
 
 int wmain(int argc, wchar_t** argv) {
     QueryPerformanceFrequency(&frequency);
-    std::printf("   %-44s %10s  %s\n", "step", "time", "libraries loaded");
+    std::printf("   %-44s %10s  %s\n", "piece", "time", "libraries loaded");
     // COM and OLE first, so that their share of the platform start shows.
     Measure("COM and OLE (CoInitialize, OleInitialize)", [] {
         CoInitialize(nullptr);
