@@ -19,9 +19,9 @@
 #      started in turn, several times each, and the medians compared.
 # Usage: tools/run-bench.sh [build-dir]
 #   VANTREL_BENCH_IDLE=seconds  length of the idle measurement (default 60)
-#   VANTREL_BENCH_RAW=1         also print every single run of parts 1 and 4
-#   VANTREL_BENCH_STARTS=n      starts of each program in part 4 (default 5)
-#   VANTREL_BENCH_ONLY=startup  only part 4
+#   VANTREL_BENCH_RAW=1         also print every single run of 1 and 4
+#   VANTREL_BENCH_STARTS=n      starts of each program in 4 (default 5)
+#   VANTREL_BENCH_ONLY=startup  only 4, start-up and memory
 #   VANTREL_BENCH_PROGRAM=path  another Vantrel.exe to measure (an older build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
