@@ -85,9 +85,22 @@ void WaitServingSentMessages(HANDLE thread) {
 
 }  // namespace
 
-void HttpStart() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+// libcurl's global start loads Winsock and the security libraries; most
+// runs never check for a version, so that waits for the first download.
+// It stays on the calling thread, as libcurl's global start is not
+// thread-safe.
+static bool curlStarted = false;
 
-void HttpEnd() { curl_global_cleanup(); }
+static void StartCurlOnce() {
+    if (!curlStarted) curlStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+void HttpStart() {}
+
+void HttpEnd() {
+    if (curlStarted) curl_global_cleanup();
+    curlStarted = false;
+}
 
 void HttpSetConnectTimeout(int milliseconds) { connectTimeout = milliseconds; }
 
@@ -95,6 +108,7 @@ HttpMemory* HttpDownloadToMemory(const std::wstring& url) {
     Transfer transfer;
     transfer.url = WideToUtf8(url);
     transfer.connectTimeout = connectTimeout;
+    StartCurlOnce();
     HANDLE thread = CreateThread(nullptr, 0, TransferThread, &transfer, 0, nullptr);
     if (thread) {
         WaitServingSentMessages(thread);

@@ -11,15 +11,23 @@
 #   3. wake-ups and CPU time over 60 idle seconds: returns of GetMessageW
 #      and calls of Beep from relay traces; the CPU time from /proc (under
 #      Wine a Windows process is a Unix process; Wine's GetProcessTimes of
-#      another process was seen going backwards, so it is not used).
+#      another process was seen going backwards, so it is not used);
+#   4. start-up and memory: the time from the process's start to the return
+#      of its first NIM_ADD (the first icon docked) and to its first
+#      GetMessageW (the event loop), from trace time stamps, and resident
+#      and private memory after 10 s idle, from /proc; the two programs are
+#      started in turn, several times each, and the medians compared.
 # Usage: tools/run-bench.sh [build-dir]
 #   VANTREL_BENCH_IDLE=seconds  length of the idle measurement (default 60)
-#   VANTREL_BENCH_RAW=1         also print every single run of part 1
+#   VANTREL_BENCH_RAW=1         also print every single run of 1 and 4
+#   VANTREL_BENCH_STARTS=n      starts of each program in 4 (default 5)
+#   VANTREL_BENCH_ONLY=startup  only 4, start-up and memory
+#   VANTREL_BENCH_PROGRAM=path  another Vantrel.exe to measure (an older build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 idle_seconds=${VANTREL_BENCH_IDLE:-60}
-for exe in Vantrel bench_keys bench_stand_in; do
+for exe in Vantrel bench_keys bench_stand_in bench_startup_costs; do
   [ -f "$build/$exe.exe" ] || { echo "no $build/$exe.exe: build first" >&2; exit 1; }
 done
 
@@ -49,7 +57,7 @@ app_unix=$WINEPREFIX/drive_c/vantrel-bench
 app='C:\vantrel-bench\Vantrel.exe'
 rm -rf "$app_unix"
 mkdir -p "$app_unix/lang" "$app_unix/doc"
-cp "$build/Vantrel.exe" "$app_unix/"
+cp "${VANTREL_BENCH_PROGRAM:-$build/Vantrel.exe}" "$app_unix/Vantrel.exe"
 cp "$top"/lang/* "$app_unix/lang/" 2>/dev/null || true
 cp "$top"/doc/* "$app_unix/doc/" 2>/dev/null || true
 
@@ -79,6 +87,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; 
 F24=0x87      # a key that nothing on the desktop uses
 CAPS=0x14
 echo "== Vantrel benchmarks (Wine $(wine --version 2>/dev/null), $(nproc) cores)"
+if [ "${VANTREL_BENCH_ONLY:-}" != startup ]; then
 
 # -- 1. hook cost per key event ----------------------------------------------
 # Four rounds; in each every program is started once and measured three
@@ -220,3 +229,113 @@ printf '   stand-in tray program   %3d wake-ups of its thread, %3d Beep calls on
 printf '   Vantrel                 %3d wake-ups of its thread, %3d Beep calls on its worker, CPU %s ms\n' \
   "$vantrel_wakes" "$vantrel_beeps" "$(cpu "$v0" "$v1")"
 echo "   (target: only the 5-second timer, at most $(( (idle_seconds * 13 + 59) / 60 )) wake-ups in $idle_seconds s)"
+fi
+
+# -- 4. start-up time and memory -----------------------------------------------
+starts=${VANTREL_BENCH_STARTS:-5}
+echo "-- start-up: process start to the first tray icon and to the event loop; memory after 10 s idle ($starts starts each, in turn; medians)"
+relay_include 'shell32.Shell_NotifyIconW;user32.GetMessageW'
+unix_pid() {  # unix_pid EXE-NAME: the Unix process of that Windows program in this prefix
+  local p
+  for p in /proc/[0-9]*; do
+    { tr '\0' '\n' <"$p/cmdline"; } 2>/dev/null | grep -qi "$1\$" || continue
+    { tr '\0' '\n' <"$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    echo "${p#/proc/}"
+    return 0
+  done
+  return 1
+}
+kib() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
+declare -A startup=()
+# Wine ends the prefix's desktop and services when the last program ends:
+# a waiting program keeps them up, so that no start pays for booting them.
+start keeper "$work/keeper.err" "$build/bench_keys.exe" wait-window "no such window" 3600000
+one_start() {  # one_start LABEL EXE-NAME TITLE PROGRAM ARGS...
+  local label=$1 name=$2 title=$3 log=$work/$1-start.err tick windows_pid pid
+  shift 3
+  # The program inherits the launcher's output: a file, not a pipe that
+  # would stay open as long as the program runs.
+  WINEDEBUG=-all,+relay,+timestamp,+pid,+loaddll wine "$build/bench_keys.exe" launch "$@" \
+    >"$log.out" 2>"$log"
+  read -r tick windows_pid < <(tr -d '\r' <"$log.out" | sed -n 's/^tick=\([0-9]*\) pid=\([0-9]*\).*/\1 \2/p')
+  echo "$windows_pid" >"$log.pid"
+  ready "$title" || true
+  pid=$(unix_pid "$name") || { echo "   $label: no process found" >&2; return; }
+  sleep 8  # with ready's 2 s: 10 s idle
+  startup[$label-rss]+=" $(kib "$pid" VmRSS)"
+  startup[$label-anon]+=" $(kib "$pid" RssAnon)"
+  kill "$pid" 2>/dev/null || true
+  while [ -e "/proc/$pid" ]; do sleep 0.1; done
+  read -r to_icon to_loop < <(/usr/bin/python3 - "$log" "$tick" "$windows_pid" <<'EOF'
+import re, sys
+line_re = re.compile(r'^(\d+\.\d+):([0-9a-f]+):([0-9a-f]+):(Call|Ret ) (\w+)\.(\w+)\(([0-9a-f]*)')
+start = int(sys.argv[2]) / 1000
+# The log also holds the launcher and the console host that Wine starts.
+program = f"{int(sys.argv[3]):04x}"
+icon = loop = None
+adding = set()
+for line in open(sys.argv[1], errors="replace"):
+    m = line_re.match(line)
+    if not m or m[2] != program:
+        continue
+    t, thread, kind, function = float(m[1]), m[3], m[4], m[6]
+    if function == "Shell_NotifyIconW" and icon is None:
+        if kind == "Call" and int(m[7] or "0", 16) == 0:
+            adding.add(thread)
+        elif kind == "Ret " and thread in adding:
+            icon = t
+    elif function == "GetMessageW" and kind == "Call" and loop is None:
+        loop = t
+ms = lambda t: f"{(t - start) * 1000:.0f}" if t is not None else "nan"
+print(ms(icon), ms(loop))
+EOF
+  )
+  startup[$label-icon]+=" $to_icon"
+  startup[$label-loop]+=" $to_loop"
+  sleep 1
+}
+for _ in $(seq "$starts"); do
+  one_start stand-in bench_stand_in.exe "Vantrel bench stand-in" "$build/bench_stand_in.exe" tray
+  one_start vantrel Vantrel.exe "Vantrel 1.02 (x64)" "$app"
+done
+sm() { echo ${startup[$1]} | median; }
+if [ -n "${VANTREL_BENCH_RAW:-}" ]; then
+  for key in "${!startup[@]}"; do echo "   starts of $key:${startup[$key]}"; done
+fi
+mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
+printf '   %-24s %16s %16s %10s %10s\n' "" "to first icon" "to event loop" "VmRSS" "RssAnon"
+printf '   %-24s %13s ms %13s ms %7s MB %7s MB\n' "stand-in tray program" \
+  "$(sm stand-in-icon)" "$(sm stand-in-loop)" "$(mb "$(sm stand-in-rss)")" "$(mb "$(sm stand-in-anon)")"
+printf '   %-24s %13s ms %13s ms %7s MB %7s MB\n' "Vantrel" \
+  "$(sm vantrel-icon)" "$(sm vantrel-loop)" "$(mb "$(sm vantrel-rss)")" "$(mb "$(sm vantrel-anon)")"
+printf '   %-24s %15sx %15sx %9sx %9sx\n' "Vantrel / stand-in" \
+  "$(ratio "$(sm vantrel-icon)" "$(sm stand-in-icon)")" "$(ratio "$(sm vantrel-loop)" "$(sm stand-in-loop)")" \
+  "$(ratio "$(sm vantrel-rss)" "$(sm stand-in-rss)")" "$(ratio "$(sm vantrel-anon)" "$(sm stand-in-anon)")"
+echo "   (targets: to first icon <= 1.3x, private memory (RssAnon) <= 1.3x)"
+echo "   libraries loaded before the event loop (last start of each):"
+/usr/bin/python3 - "$work/stand-in-start.err" "$work/vantrel-start.err" <<'EOF'
+import re, sys
+loaded = re.compile(r'^[0-9.]+:([0-9a-f]+):.*Loaded L"([^"]+)"')
+def before_loop(path):
+    program = f"{int(open(path + '.pid').read()):04x}"
+    names = []
+    for line in open(path, errors="replace"):
+        if line.split(":")[1:2] == [program] and "Call user32.GetMessageW" in line:
+            break
+        m = loaded.search(line)
+        if m and m[1] == program:
+            name = m[2].split("\\")[-1].lower()
+            if name not in names and name != "bench_keys.exe":
+                names.append(name)
+    return names
+stand_in, vantrel = before_loop(sys.argv[1]), before_loop(sys.argv[2])
+extra = [n for n in vantrel if n not in stand_in]
+print(f"   stand-in {len(stand_in)}, Vantrel {len(vantrel)}; only Vantrel: " + (", ".join(extra) or "none"))
+EOF
+echo "-- where Vantrel's start-up goes: its start-up pieces one by one in one process (tests/bench/bench_startup_costs.cpp)"
+costs=$WINEPREFIX/drive_c/vantrel-costs
+rm -rf "$costs"
+mkdir -p "$costs/lang"
+cp "$build/bench_startup_costs.exe" "$costs/"
+cp "$top"/lang/* "$costs/lang/" 2>/dev/null || true
+WINEDEBUG=-all wine "$costs/bench_startup_costs.exe" 'C:\vantrel-costs\' 2>/dev/null | tr -d '\r'

@@ -6,6 +6,9 @@
 //   bench_keys presses N VK PAUSE   N presses of VK, PAUSE ms apart, down and
 //                                   up in separate SendInput calls (for traces)
 //   bench_keys wait-window TITLE MS waits until a top-level window has TITLE
+//   bench_keys launch PROGRAM ARGS  starts PROGRAM and returns at once; prints
+//                                   the tick count (ms, the clock of Wine's
+//                                   trace time stamps) just before the start
 #include <windows.h>
 
 #include <cstdio>
@@ -65,6 +68,27 @@ int WaitWindow(const wchar_t* title, DWORD milliseconds) {
     return 1;
 }
 
+int Launch(int argc, wchar_t** argv) {
+    std::wstring commandLine;
+    for (int i = 0; i < argc; ++i) {
+        if (i) commandLine += L' ';
+        commandLine += L'"' + std::wstring(argv[i]) + L'"';
+    }
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    ULONGLONG tick = GetTickCount64();
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        std::printf("not started\n");
+        return 1;
+    }
+    std::printf("tick=%llu pid=%lu\n", tick, process.dwProcessId);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
+}
+
 WORD Key(const wchar_t* text) { return static_cast<WORD>(std::wcstoul(text, nullptr, 0)); }
 
 }  // namespace
@@ -74,6 +98,7 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"events" && argc == 4) return Events(_wtoi(argv[2]), Key(argv[3]));
     if (command == L"presses" && argc == 5) return Presses(_wtoi(argv[2]), Key(argv[3]), _wtoi(argv[4]));
     if (command == L"wait-window" && argc == 4) return WaitWindow(argv[2], _wtoi(argv[3]));
-    std::printf("usage: bench_keys events N VK | presses N VK PAUSE | wait-window TITLE MS\n");
+    if (command == L"launch" && argc >= 3) return Launch(argc - 2, argv + 2);
+    std::printf("usage: bench_keys events N VK | presses N VK PAUSE | wait-window TITLE MS | launch PROGRAM ARGS\n");
     return 2;
 }

@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "resources/menu_images.h"
@@ -54,4 +55,23 @@ TEST(Dependencies, LibcurlHasNoCaFileOrFolderOfItsOwn) {
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     EXPECT_EQ(info->cainfo, nullptr) << info->cainfo;
     EXPECT_EQ(info->capath, nullptr) << info->capath;
+}
+
+// mimalloc commits its first 32 MiB segment whole unless told otherwise;
+// the program asks it to commit only the pages in use.
+TEST(Dependencies, MimallocCommitsOnlyWhatIsInUse) {
+    auto text = std::make_unique<std::wstring>(1000, L'x');
+    std::string committed;
+    mi_stats_print_out(
+        [](const char* line, void* out) {
+            if (std::string(line).find("committed:") != std::string::npos) *static_cast<std::string*>(out) = line;
+        },
+        &committed);
+    // The columns are peak, total, freed and current: "committed: 2.0 MiB ...".
+    std::istringstream columns(committed.substr(committed.find(':') + 1));
+    double peak = 0;
+    std::string unit;
+    ASSERT_TRUE(columns >> peak >> unit) << committed;
+    double mib = unit == "GiB" ? peak * 1024 : unit == "MiB" ? peak : unit == "KiB" ? peak / 1024 : peak / 1048576;
+    EXPECT_LT(mib, 16.0) << committed;
 }
