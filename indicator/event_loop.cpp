@@ -7,6 +7,7 @@
 #include "indicator/program.h"
 #include "indicator/settings.h"
 #include "indicator/settings_window.h"
+#include "indicator/tray_promotion.h"
 #include "language/language_file.h"
 #include "language/language_table.h"
 #include "platform/controls.h"
@@ -91,9 +92,10 @@ void DispatchEvent(int kind) {
     case TrayEvent: TrayDispatch(EventType()); break;
     case WindowActivatedEvent: ActivationDispatch(); break;
     case TimerEvent:
-        if (EventObject() == KeyPollTimer)
+        if (EventObject() == KeyPollTimer) {
             PollKeyStates();
-        else if (EventObject() == UpdateRetryTimer)
+            RetryTrayPromotion();
+        } else if (EventObject() == UpdateRetryTimer)
             RetryUpdateCheck();
         break;
     case WindowCloseEvent:

@@ -5,6 +5,7 @@
 #include "indicator/tray_indicator.h"
 #include "platform/beeper.h"
 #include "platform/events.h"
+#include "platform/tray_icons.h"
 #include "platform/windows.h"
 
 int numLockState = 0;
@@ -40,12 +41,16 @@ LRESULT CALLBACK KeyboardHookProc(int nCode, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
+static void InstallKeyboardHook() {
+    hookHandle = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, moduleInstance, 0);
+}
+
 void StartKeyMonitoring() {
     numLockState = GetKeyState(VK_NUMLOCK) & 1;
     capsLockState = GetKeyState(VK_CAPITAL) & 1;
     ShowNumLockIcon();
     ShowCapsLockIcon();
-    hookHandle = SetWindowsHookExW(WH_KEYBOARD_LL, KeyboardHookProc, moduleInstance, 0);
+    InstallKeyboardHook();
     BindEvent(NumLockChangedEvent, RefreshNumLockIcon);
     BindEvent(CapsLockChangedEvent, RefreshCapsLockIcon);
     AddTimer(SettingsWindow, KeyPollTimer, KeyPollInterval);
@@ -53,15 +58,25 @@ void StartKeyMonitoring() {
 
 void PollKeyStates() {
     PlayBeep(20, 1);
+    bool differed = false;
     int numLock = GetKeyState(VK_NUMLOCK) & 1;
     if (numLock != numLockState) {
         numLockState = numLock;
         ShowNumLockIcon();
+        differed = true;
     }
     int capsLock = GetKeyState(VK_CAPITAL) & 1;
     if (capsLock != capsLockState) {
         capsLockState = capsLock;
         ShowCapsLockIcon();
+        differed = true;
+    }
+    TrayRetryIcons();
+    // Windows removes a low-level hook without a word once it answered too
+    // slowly; a state the hook did not report is the only sign of that.
+    if (differed) {
+        RemoveKeyboardHook();
+        InstallKeyboardHook();
     }
 }
 

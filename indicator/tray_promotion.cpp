@@ -1,6 +1,6 @@
-// The shell keeps one sub-key per tray program under
+// The shell keeps one sub-key per tray icon under
 // HKCU\Control Panel\NotifyIconSettings, naming the program in
-// "ExecutablePath"; we set "IsPromoted" in ours once per start.
+// "ExecutablePath"; we set "IsPromoted" in each of ours once per start.
 #include "indicator/tray_promotion.h"
 
 #include <windows.h>
@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
 std::wstring notifyIconKeyPath;
 
 namespace {
+
+// Set when the start-up search found no entry of the program.
+bool searchAgain = false;
 
 // Registry key names are at most 255 characters; with the zero, 256.
 constexpr DWORD NameBufferLength = 256;
@@ -28,10 +32,53 @@ HKEY OpenKey(const std::wstring& path) {
     return key;
 }
 
+// Windows 11 writes a known folder as its GUID in braces ahead of the rest
+// of the path: "{6D809377-6AF0-444B-8957-A3773F02200E}\Vantrel\Vantrel.exe".
+// False when the GUID names no folder here: such an entry matches nothing.
+bool ResolveKnownFolder(std::wstring& path) {
+    if (path.empty() || path.front() != L'{') return true;
+    size_t close = path.find(L"}\\");
+    if (close == std::wstring::npos) return true;
+    std::wstring folder = KnownFolder(path.substr(0, close + 1));
+    if (folder.empty()) return false;
+    path = folder + path.substr(close + 1);
+    return true;
+}
+
+// Sets "IsPromoted" of the entry to the DWORD 1 unless it holds a non-zero
+// DWORD already.
+void PromoteEntry(const std::wstring& path) {
+    DWORD promoted = 0;
+    bool promotedRead = false;
+    if (HKEY key = OpenKey(TrimChar(path, L'\\'))) {
+        DWORD type = 0;
+        DWORD size = sizeof(promoted);
+        promotedRead = RegQueryValueExW(key, L"IsPromoted", nullptr, &type, reinterpret_cast<BYTE*>(&promoted),
+                                        &size) == ERROR_SUCCESS &&
+                       type == REG_DWORD;
+        RegCloseKey(key);
+    }
+    // Any non-zero DWORD is the shell's or the user's choice: keep it.
+    if (promotedRead && promoted != 0) return;
+
+    if (HKEY key = OpenKey(TrimChar(path, L' '))) {
+        DWORD one = 1;
+        RegSetValueExW(key, L"IsPromoted", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
+        RegCloseKey(key);
+    }
+}
+
+// Promotes every entry of the program and keeps the first one's path.
+void PromoteEntries() {
+    std::vector<std::wstring> entries = FindNotifyIconKeys(ProgramPath());
+    notifyIconKeyPath = entries.empty() ? std::wstring() : entries.front();
+    for (const std::wstring& entry : entries) PromoteEntry(entry);
+}
+
 }  // namespace
 
-std::wstring FindNotifyIconKey(const std::wstring& executablePath) {
-    std::wstring result;
+std::vector<std::wstring> FindNotifyIconKeys(const std::wstring& executablePath) {
+    std::vector<std::wstring> result;
     HKEY root = OpenKey(NotifyIconSettingsKey);
     if (!root) return result;
 
@@ -65,34 +112,25 @@ std::wstring FindNotifyIconKey(const std::wstring& executablePath) {
         // the end of a longer earlier text when the value has no zero.
         std::wstring value(buffer, std::min<DWORD>(size / sizeof(wchar_t), NameBufferLength));
         value = value.substr(0, value.find(L'\0'));
-        if (LowerCase(value) == wanted) {
-            result = path;
-            break;
-        }
+        if (ResolveKnownFolder(value) && LowerCase(value) == wanted) result.push_back(path);
     }
     return result;
 }
 
+std::wstring FindNotifyIconKey(const std::wstring& executablePath) {
+    std::vector<std::wstring> entries = FindNotifyIconKeys(executablePath);
+    return entries.empty() ? std::wstring() : entries.front();
+}
+
 void PromoteTrayIcons() {
-    notifyIconKeyPath = FindNotifyIconKey(ProgramPath());
-    if (notifyIconKeyPath.empty()) return;
+    PromoteEntries();
+    // On a first start the shell has no entry yet: it makes them when the
+    // icons are first added, which comes after this.
+    searchAgain = notifyIconKeyPath.empty();
+}
 
-    DWORD promoted = 0;
-    bool promotedRead = false;
-    if (HKEY key = OpenKey(TrimChar(notifyIconKeyPath, L'\\'))) {
-        DWORD type = 0;
-        DWORD size = sizeof(promoted);
-        promotedRead = RegQueryValueExW(key, L"IsPromoted", nullptr, &type, reinterpret_cast<BYTE*>(&promoted),
-                                        &size) == ERROR_SUCCESS &&
-                       type == REG_DWORD;
-        RegCloseKey(key);
-    }
-    // Any non-zero DWORD is the shell's or the user's choice: keep it.
-    if (promotedRead && promoted != 0) return;
-
-    if (HKEY key = OpenKey(TrimChar(notifyIconKeyPath, L' '))) {
-        DWORD one = 1;
-        RegSetValueExW(key, L"IsPromoted", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof(one));
-        RegCloseKey(key);
-    }
+void RetryTrayPromotion() {
+    if (!searchAgain) return;
+    searchAgain = false;
+    PromoteEntries();
 }

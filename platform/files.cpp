@@ -39,6 +39,21 @@ std::wstring ShellFolder(int csidl) {
 std::wstring ProgramFilesFolder() { return ShellFolder(CSIDL_PROGRAM_FILES); }
 std::wstring AppDataFolder() { return ShellFolder(CSIDL_APPDATA); }
 
+std::wstring KnownFolder(const std::wstring& guid) {
+    // IIDFromString takes the braced form only, where CLSIDFromString would
+    // also look the text up as a program name.
+    GUID id;
+    if (guid.empty() || guid.front() != L'{' || FAILED(IIDFromString(guid.c_str(), &id))) return {};
+    // The folder is only named here, not used: no need to check that it is
+    // there, which could reach out to a redirected network folder.
+    PWSTR path = nullptr;
+    HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+    std::wstring folder = SUCCEEDED(result) && path ? path : L"";
+    CoTaskMemFree(path);
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder;
+}
+
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
     bytes.clear();
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

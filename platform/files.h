@@ -18,6 +18,10 @@ std::wstring ShellFolder(int csidl);
 // The program-files folder and the user's roaming application-data folder.
 std::wstring ProgramFilesFolder();
 std::wstring AppDataFolder();
+// The known folder whose GUID `guid` names in braces
+// ("{6D809377-6AF0-444B-8957-A3773F02200E}"), without a final backslash;
+// the empty text when the text is no GUID or the system knows no such folder.
+std::wstring KnownFolder(const std::wstring& guid);
 
 // Reads the whole file into `bytes`; false when it cannot be opened for
 // reading (missing, a directory, locked, access denied) or read.

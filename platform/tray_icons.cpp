@@ -13,6 +13,9 @@ static_assert(sizeof(NOTIFYICONDATAW) == 976, "NOTIFYICONDATAW of the full x64 s
 namespace {
 
 std::map<int, TrayIconRecord> icons;
+// Kept after an icon is removed, so that its next add brings the same icon
+// back.
+std::map<int, UINT> identifiers;
 UINT nextIdentifier = 1;
 UINT taskbarCreatedMessage = 0;
 TrayShellFunction shellFunction = nullptr;
@@ -40,19 +43,36 @@ TrayIconRecord* Find(int number) {
     return it == icons.end() ? nullptr : &it->second;
 }
 
+// Everything the record holds, as the shell needs it to show the icon.
+NOTIFYICONDATAW FullData(const TrayIconRecord& record) {
+    NOTIFYICONDATAW data = DataFor(record.owner, record.identifier);
+    data.uFlags = NIF_MESSAGE | NIF_ICON;
+    data.uCallbackMessage = TrayCallbackMessage;
+    data.hIcon = record.icon;
+    if (!record.toolTip.empty()) {
+        data.uFlags |= NIF_TIP;
+        CopyToolTip(data, record.toolTip);
+    }
+    return data;
+}
+
+// A refused add may still have reached the shell (Shell_NotifyIconW also
+// fails on a time-out): modify first so that the icon is not added twice.
+void TryAgain(TrayIconRecord& record) {
+    NOTIFYICONDATAW data = FullData(record);
+    record.added = CallShell(NIM_MODIFY, data) || CallShell(NIM_ADD, data);
+}
+
 // A restarted shell has lost every icon and brings none back by itself.
 void AddAgain(HWND owner) {
     for (auto& [number, record] : icons) {
         if (record.owner != owner) continue;
-        NOTIFYICONDATAW data = DataFor(owner, record.identifier);
-        data.uFlags = NIF_MESSAGE | NIF_ICON;
-        data.uCallbackMessage = TrayCallbackMessage;
-        data.hIcon = record.icon;
-        if (!record.toolTip.empty()) {
-            data.uFlags |= NIF_TIP;
-            CopyToolTip(data, record.toolTip);
+        if (!record.added) {
+            TryAgain(record);
+            continue;
         }
-        CallShell(NIM_ADD, data);
+        NOTIFYICONDATAW data = FullData(record);
+        record.added = CallShell(NIM_ADD, data) != FALSE;
     }
 }
 
@@ -100,20 +120,26 @@ int TrayAddIcon(int number, HWND owner, HICON icon) {
     // The program asks TrayHasIcon first; an icon left under the number
     // would otherwise stay in the tray with nobody to remove it.
     TrayRemoveIcon(number);
-    NOTIFYICONDATAW data = DataFor(owner, nextIdentifier);
-    data.uFlags = NIF_MESSAGE | NIF_ICON;
-    data.uCallbackMessage = TrayCallbackMessage;
-    data.hIcon = icon;
-    if (!CallShell(NIM_ADD, data)) return 0;
-    icons[number] = {owner, nextIdentifier, icon, std::wstring()};
-    ++nextIdentifier;
-    return 1;
+    auto kept = identifiers.find(number);
+    UINT identifier = kept != identifiers.end() ? kept->second : nextIdentifier++;
+    identifiers[number] = identifier;
+    // Windows keeps "TaskbarCreated" from a program that runs as
+    // administrator unless its window lets it through; without it such an
+    // instance would lose its icons for good when the shell restarts.
+    if (taskbarCreatedMessage != 0) ChangeWindowMessageFilterEx(owner, taskbarCreatedMessage, MSGFLT_ALLOW, nullptr);
+    TrayIconRecord record = {owner, identifier, icon, std::wstring(), false};
+    NOTIFYICONDATAW data = FullData(record);
+    record.added = CallShell(NIM_ADD, data) != FALSE;
+    icons[number] = record;
+    return record.added ? 1 : 0;
 }
 
 void TraySetIcon(int number, HICON icon) {
     TrayIconRecord* record = Find(number);
     if (!record || !icon) return;
     record->icon = icon;
+    // An icon still to be added takes the new image with it.
+    if (!record->added) return;
     NOTIFYICONDATAW data = DataFor(record->owner, record->identifier);
     data.uFlags = NIF_ICON;
     data.hIcon = icon;
@@ -124,6 +150,7 @@ void TraySetToolTip(int number, const std::wstring& text) {
     TrayIconRecord* record = Find(number);
     if (!record) return;
     record->toolTip = text.substr(0, TrayToolTipLength);
+    if (!record->added) return;
     NOTIFYICONDATAW data = DataFor(record->owner, record->identifier);
     data.uFlags = NIF_TIP;
     CopyToolTip(data, record->toolTip);
@@ -133,12 +160,18 @@ void TraySetToolTip(int number, const std::wstring& text) {
 void TrayRemoveIcon(int number) {
     TrayIconRecord* record = Find(number);
     if (!record) return;
+    // Also for an add that failed: the shell may have taken it after all.
     NOTIFYICONDATAW data = DataFor(record->owner, record->identifier);
     icons.erase(number);
     CallShell(NIM_DELETE, data);
 }
 
 int TrayHasIcon(int number) { return Find(number) ? 1 : 0; }
+
+void TrayRetryIcons() {
+    for (auto& [number, record] : icons)
+        if (!record.added) TryAgain(record);
+}
 
 bool TrayIconInfo(int number, TrayIconRecord& record) {
     TrayIconRecord* found = Find(number);

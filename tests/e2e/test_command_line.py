@@ -170,3 +170,56 @@ def test_start_promotes_the_entry_whose_path_matches_in_another_case(vantrel, di
                           message="IsPromoted")
     assert (promoted.type, promoted.value) == ("REG_DWORD", 1)
     assert not prefix.reg_get(other, "IsPromoted").exists
+
+
+PROGRAM_FILES_X64 = "{6D809377-6AF0-444B-8957-A3773F02200E}"
+PROGRAM_FILES_X86 = "{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}"
+
+
+def is_promoted(prefix, entry):
+    value = prefix.reg_get(entry, "IsPromoted")
+    return value.exists and (value.type, value.value) == ("REG_DWORD", 1)
+
+
+@pytest.mark.install_dir("C:\\Program Files\\Vantrel\\")
+def test_start_promotes_both_entries_written_with_the_program_files_guid(vantrel, display, prefix):
+    # As Windows 11 writes them: one entry per icon, the known folder as its GUID.
+    assert vantrel.exe.lower() == r"c:\program files\vantrel\vantrel.exe"
+    vantrel.write_settings(SETTINGS)
+    num = add_entry(prefix, "1111", PROGRAM_FILES_X64 + r"\Vantrel\Vantrel.exe")
+    others = [add_entry(prefix, "2222", PROGRAM_FILES_X64 + r"\Vantrel\Vantrel.exe.old"),
+              add_entry(prefix, "3333", PROGRAM_FILES_X86 + r"\Vantrel\Vantrel.exe"),
+              add_entry(prefix, "4444", r"{01234567-89AB-CDEF-0123-456789ABCDEF}\Vantrel\Vantrel.exe")]
+    caps = add_entry(prefix, "5555", PROGRAM_FILES_X64.lower() + r"\VANTREL\vantrel.EXE")
+    process = vantrel.start()
+    display.wait_tray_icons(2, timeout=30)
+    wait_until(lambda: is_promoted(prefix, num) and is_promoted(prefix, caps), timeout=10,
+               message="IsPromoted of both entries")
+    assert process.running()
+    for entry in others:
+        assert not prefix.reg_get(entry, "IsPromoted").exists, entry
+
+
+def key_polls(process):
+    """Beep(20, 1) comes once right before the event loop, then at every key poll."""
+    return len([c for c in process.relay_calls("Beep") if c.dll == "kernel32" and tuple(c.args) == (20, 1)]) - 1
+
+
+def test_entries_the_shell_makes_after_the_first_start_are_promoted_once(vantrel, display, prefix):
+    # Wine's shell keeps no such entries: they are made here as Windows 11
+    # makes them on a fresh installation, once the icons have been added.
+    vantrel.write_settings(SETTINGS)
+    process = vantrel.start(relay=["kernel32.Beep"])
+    display.wait_tray_icons(2, timeout=30)
+    num = add_entry(prefix, "1111", vantrel.exe)
+    caps = add_entry(prefix, "2222", vantrel.exe.upper())
+    assert key_polls(process) < 1, "the entries came only after the first key poll"
+    wait_until(lambda: is_promoted(prefix, num) and is_promoted(prefix, caps), timeout=15,
+               message="IsPromoted of the entries made after the start")
+
+    # No search after that one: an entry that comes later stays as it is.
+    late = add_entry(prefix, "3333", vantrel.exe)
+    polls = key_polls(process)
+    wait_until(lambda: key_polls(process) >= polls + 2, timeout=20, message="two more key polls")
+    assert not prefix.reg_get(late, "IsPromoted").exists
+    assert process.running()

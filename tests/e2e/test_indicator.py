@@ -218,6 +218,19 @@ def test_taskbar_created_adds_the_icons_again_with_their_identifiers(indicator, 
     assert len(indicator.display.tray_icons()) == 2
 
 
+def test_the_icons_window_lets_taskbar_created_through_for_an_elevated_run(vantrel, display, helper):
+    # Windows withholds the broadcast from a program that runs as
+    # administrator unless the window allows it; Wine has no such filter,
+    # so the call itself is what can be seen.
+    process = vantrel.start(relay=["user32.ChangeWindowMessageFilterEx"])
+    display.wait_tray_icons(2, timeout=30)
+    hwnd = helper.wait_window(title=TITLE, exe="Vantrel.exe", timeout=20).hwnd
+    taskbar_created = helper.register_message("TaskbarCreated")
+    MSGFLT_ALLOW = 1
+    calls = process.relay_calls("ChangeWindowMessageFilterEx")
+    assert calls and all(c.args == [hwnd, taskbar_created, MSGFLT_ALLOW, 0] for c in calls), calls
+
+
 def menu_rows(picture, text_left):
     """The menu picture top to bottom as blocks: "text" for lines with ink
     right of the image column, "separator" for a line of one grey colour

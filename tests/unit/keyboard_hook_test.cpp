@@ -41,6 +41,7 @@ protected:
         SetBeepFunction(RecordBeep);
         SetTrayShellFunction(RecordShell);
         shellAccepts = true;
+        shellAnswers.clear();
         TakeEvents();
         BeeperWaitIdle(5000);
         ResetKeys();
@@ -63,6 +64,11 @@ protected:
         ResetKeys();
     }
     static void ResetKeys() { numLockState = capsLockState = numLockHeld = capsLockHeld = 0; }
+    static TrayIconRecord Record(int trayIcon) {
+        TrayIconRecord record = {};
+        TrayIconInfo(trayIcon, record);
+        return record;
+    }
     // What the program has in place when the hook starts: its window, its
     // theme icons and the built-in texts.
     void ProgramInPlace() {
@@ -264,6 +270,99 @@ TEST_F(KeyboardHook, StartReadsTheStatesShowsTheIconsAndInstallsTheHook) {
     PostEvent(NumLockChangedEvent, 0, 0);
     TakeEvents();
     EXPECT_EQ(BeepsPlayed(), (std::vector<Beeped>{{capsLockState ? 2000u : 1500u, 300}, {numLockState ? 2000u : 1500u, 300}}));
+}
+
+// Windows drops a low-level hook that answered too slowly, without a word;
+// a state that the hook did not report is the sign of it.
+TEST_F(KeyboardHook, APollThatFindsADifferenceInstallsTheHookAgain) {
+    struct Case {
+        const char* name;
+        bool numDiffers, capsDiffers;
+        bool hookDropped;  // Windows has removed it; the program's handle is stale
+    } cases[] = {
+        {"Num Lock differs", true, false, true},
+        {"Caps Lock differs", false, true, true},
+        {"both differ", true, true, true},
+        {"a change the hook missed otherwise", true, false, false},
+        {"nothing differs", false, false, false},
+    };
+    ProgramInPlace();
+    currentSettings.monitorNumLock = currentSettings.monitorCapsLock = 1;
+    currentSettings.showStatusOnlyWhenOn = 0;
+    StartKeyMonitoring();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HHOOK before = hookHandle;
+        ASSERT_NE(before, nullptr);
+        if (c.hookDropped) {
+            ASSERT_TRUE(UnhookWindowsHookEx(before));
+        }
+        const int systemNum = GetKeyState(VK_NUMLOCK) & 1;
+        const int systemCaps = GetKeyState(VK_CAPITAL) & 1;
+        numLockState = systemNum ^ (c.numDiffers ? 1 : 0);
+        capsLockState = systemCaps ^ (c.capsDiffers ? 1 : 0);
+        ShowNumLockIcon();
+        ShowCapsLockIcon();
+
+        PollKeyStates();
+
+        bool differed = c.numDiffers || c.capsDiffers;
+        ASSERT_NE(hookHandle, nullptr);
+        if (differed) {
+            EXPECT_NE(hookHandle, before) << "a new hook";
+            EXPECT_FALSE(UnhookWindowsHookEx(before)) << "the old one is gone";
+        } else {
+            EXPECT_EQ(hookHandle, before);
+        }
+        EXPECT_EQ(numLockState, systemNum);
+        EXPECT_EQ(capsLockState, systemCaps);
+        EXPECT_EQ(Record(NumLockTrayIcon).icon, systemNum ? iconNumOn : iconNumOff);
+        EXPECT_EQ(Record(CapsLockTrayIcon).icon, systemCaps ? iconCapsOn : iconCapsOff);
+        EXPECT_EQ(Record(NumLockTrayIcon).toolTip, LangString(systemNum ? L"NumLockOn" : L"NumLockOff", L"ToolTips"));
+    }
+}
+
+TEST_F(KeyboardHook, APollFindsTheHookMissingWhenItsInstallationFailed) {
+    ProgramInPlace();
+    StartKeyMonitoring();
+    RemoveKeyboardHook();
+    numLockState = (GetKeyState(VK_NUMLOCK) & 1) ^ 1;
+    PollKeyStates();
+    EXPECT_NE(hookHandle, nullptr);
+}
+
+// At logon the shell is often not ready for the icons at start-up.
+TEST_F(KeyboardHook, ThePollAddsTheIconsThatTheShellRefusedAtStart) {
+    ProgramInPlace();
+    currentSettings.monitorNumLock = currentSettings.monitorCapsLock = 1;
+    currentSettings.showStatusOnlyWhenOn = 0;
+    shellAccepts = false;
+    StartKeyMonitoring();
+    const UINT num = Record(NumLockTrayIcon).identifier, caps = Record(CapsLockTrayIcon).identifier;
+    EXPECT_FALSE(Record(NumLockTrayIcon).added);
+    EXPECT_FALSE(Record(CapsLockTrayIcon).added);
+
+    PollKeyStates();  // still not ready
+    EXPECT_FALSE(Record(NumLockTrayIcon).added);
+    shellAccepts = true;
+    // The shell does not hold them: the modify fails, the add is taken.
+    shellAnswers = {false, true, false, true};
+    TakeShellCalls();
+    PollKeyStates();
+
+    std::vector<ShellCall> calls = TakeShellCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    const DWORD expected[] = {NIM_MODIFY, NIM_ADD, NIM_MODIFY, NIM_ADD};
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].message, expected[i]) << i;
+        EXPECT_EQ(calls[i].identifier, i < 2 ? num : caps) << i;
+    }
+    EXPECT_EQ(calls[1].icon, numLockState ? iconNumOn : iconNumOff);
+    EXPECT_EQ(calls[3].tip, LangString(capsLockState ? L"CapsLockOn" : L"CapsLockOff", L"ToolTips"));
+    EXPECT_TRUE(Record(NumLockTrayIcon).added);
+    EXPECT_TRUE(Record(CapsLockTrayIcon).added);
+    PollKeyStates();
+    EXPECT_TRUE(TakeShellCalls().empty()) << "nothing left to try";
 }
 
 TEST_F(KeyboardHook, RemoveUnhooksOnceAndIsHarmlessWithoutAHook) {

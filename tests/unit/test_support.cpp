@@ -88,11 +88,17 @@ void ReleaseBeeps() { SetEvent(BeepRelease()); }
 
 std::vector<ShellCall> shellCalls;
 bool shellAccepts = true;
+std::deque<bool> shellAnswers;
 
 BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data) {
     shellCalls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
                           data->hIcon, std::wstring(data->szTip)});
-    return shellAccepts ? TRUE : FALSE;
+    bool accepted = shellAccepts;
+    if (!shellAnswers.empty()) {
+        accepted = shellAnswers.front();
+        shellAnswers.pop_front();
+    }
+    return accepted ? TRUE : FALSE;
 }
 
 std::vector<ShellCall> TakeShellCalls() { return std::exchange(shellCalls, {}); }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ struct ShellCall {
 extern std::vector<ShellCall> shellCalls;
 // What RecordShell answers: false plays a shell that refuses every call.
 extern bool shellAccepts;
+// Answers for the next calls, oldest first, each used once before
+// shellAccepts answers again: a shell that is not ready yet, or one that
+// took an icon but timed out on the call.
+extern std::deque<bool> shellAnswers;
 
 // For SetTrayShellFunction; called on the program's thread only.
 BOOL WINAPI RecordShell(DWORD message, PNOTIFYICONDATAW data);

@@ -1,5 +1,5 @@
-// The tray-icon service: records, shell identifiers, tooltips, mouse events
-// and the re-adding after "TaskbarCreated".
+// The tray-icon service: records, shell identifiers, tooltips, mouse events,
+// the re-adding after "TaskbarCreated" and the adds the shell refused.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -25,10 +25,12 @@ protected:
         ASSERT_TRUE(OpenWindow(BalloonWindow, L"", 40, 40, WindowHidden));
         SetTrayShellFunction(RecordShell);
         shellAccepts = true;
+        shellAnswers.clear();
         TakeShellCalls();
         DrainEvents();
     }
     void TearDown() override {
+        shellAnswers.clear();
         for (int number = 0; number < 8; ++number) TrayRemoveIcon(number);
         SetTrayShellFunction(nullptr);
         CloseWindow(SettingsWindow);
@@ -72,18 +74,29 @@ TEST_F(TrayIcons, FirstIconOfTheProcessGetsIdentifierOne) {
     EXPECT_EQ(Identifier(2), 1u);
 }
 
-TEST_F(TrayIcons, IdentifiersCountUpAndOnlySuccessfulAddsUseOne) {
-    UINT first = TrayNextIdentifier();
-    ASSERT_NE(TrayAddIcon(0, Owner(), iconA), 0);
+// Windows knows an icon by executable and identifier: a new identifier for
+// the same icon would land in the hidden overflow as a new icon.
+TEST_F(TrayIcons, EachNumberKeepsItsFirstIdentifierForTheProcess) {
+    ASSERT_NE(TrayAddIcon(4, Owner(), iconA), 0);
+    UINT first = Identifier(4);
     shellAccepts = false;
-    EXPECT_EQ(TrayAddIcon(1, Owner(), iconA), 0);
-    EXPECT_EQ(TrayHasIcon(1), 0);
+    EXPECT_EQ(TrayAddIcon(5, Owner(), iconA), 0);
     shellAccepts = true;
-    ASSERT_NE(TrayAddIcon(1, Owner(), iconA), 0);
-    TrayRemoveIcon(0);
-    ASSERT_NE(TrayAddIcon(0, Owner(), iconA), 0);
-    EXPECT_EQ(Identifier(1), first + 1);
-    EXPECT_EQ(Identifier(0), first + 2);  // never the removed icon's again
+    EXPECT_EQ(Identifier(5), first + 1) << "a refused add holds its identifier for the retry";
+    TrayRemoveIcon(5);
+    ASSERT_NE(TrayAddIcon(6, Owner(), iconA), 0);
+    EXPECT_EQ(Identifier(6), first + 2) << "never one of another number";
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        TrayRemoveIcon(4);
+        EXPECT_EQ(Identifier(4), 0u);
+        shellCalls.clear();
+        ASSERT_NE(TrayAddIcon(4, Owner(), iconB), 0);
+        ASSERT_EQ(shellCalls.size(), 1u);
+        EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_ADD));
+        EXPECT_EQ(shellCalls[0].identifier, first) << cycle;
+    }
+    ASSERT_NE(TrayAddIcon(5, WindowHandle(BalloonWindow), iconA), 0);
+    EXPECT_EQ(Identifier(5), first + 1);
     EXPECT_EQ(TrayNextIdentifier(), first + 3);
 }
 
@@ -103,7 +116,9 @@ TEST_F(TrayIcons, AddingUnderANumberInUseReplacesTheOldIcon) {
     ASSERT_EQ(shellCalls.size(), 3u);
     EXPECT_EQ(shellCalls[1].message, static_cast<DWORD>(NIM_DELETE));
     EXPECT_EQ(shellCalls[1].identifier, old);
-    EXPECT_NE(Identifier(0), old);
+    EXPECT_EQ(shellCalls[2].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(shellCalls[2].icon, iconB);
+    EXPECT_EQ(Identifier(0), old);
 }
 
 TEST_F(TrayIcons, SetIconChangesTheImageInPlace) {
@@ -239,6 +254,111 @@ TEST_F(TrayIcons, TaskbarCreatedAddsTheWindowsIconsAgainAsTheyAre) {
     EXPECT_EQ(second.icon, iconA);
     EXPECT_NE(TrayHasIcon(0), 0);
     EXPECT_NE(TrayHasIcon(1), 0);
+}
+
+// At logon the shell may not be ready; Shell_NotifyIconW also fails on a
+// time-out when the shell did take the icon.
+TEST_F(TrayIcons, ARefusedAddIsKeptAndTriedAgainModifyFirst) {
+    struct Case {
+        const char* name;
+        std::vector<bool> retries;  // the shell's answers, one retry after the other
+        std::vector<DWORD> calls;   // what the retries ask, in order
+    } cases[] = {
+        {"the shell took it after all", {true}, {NIM_MODIFY}},
+        {"the shell is ready at the first retry", {false, true}, {NIM_MODIFY, NIM_ADD}},
+        {"ready at the third", {false, false, false, false, false, true},
+         {NIM_MODIFY, NIM_ADD, NIM_MODIFY, NIM_ADD, NIM_MODIFY, NIM_ADD}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayRemoveIcon(0);
+        shellAccepts = false;
+        EXPECT_EQ(TrayAddIcon(0, Owner(), iconA), 0);
+        UINT identifier = Identifier(0);
+        EXPECT_NE(TrayHasIcon(0), 0) << "the record is kept";
+        // Changes meanwhile go into the record only.
+        shellCalls.clear();
+        TraySetIcon(0, iconB);
+        TraySetToolTip(0, L"Caps Lock: on");
+        EXPECT_TRUE(shellCalls.empty());
+
+        shellAccepts = true;
+        shellAnswers.assign(c.retries.begin(), c.retries.end());
+        for (int retry = 0; retry < 10 && !shellAnswers.empty(); ++retry) TrayRetryIcons();
+        ASSERT_EQ(shellCalls.size(), c.calls.size());
+        for (size_t i = 0; i < shellCalls.size(); ++i) {
+            const ShellCall& call = shellCalls[i];
+            EXPECT_EQ(call.message, c.calls[i]) << i;
+            EXPECT_EQ(call.window, Owner());
+            EXPECT_EQ(call.identifier, identifier);
+            EXPECT_EQ(call.flags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+            EXPECT_EQ(call.callbackMessage, TrayCallbackMessage);
+            EXPECT_EQ(call.icon, iconB);
+            EXPECT_EQ(call.tip, L"Caps Lock: on");
+        }
+        TrayIconRecord record;
+        ASSERT_TRUE(TrayIconInfo(0, record));
+        EXPECT_TRUE(record.added);
+        // Once in, it is left alone and changed in place.
+        shellCalls.clear();
+        TrayRetryIcons();
+        EXPECT_TRUE(shellCalls.empty());
+        TraySetIcon(0, iconA);
+        ASSERT_EQ(shellCalls.size(), 1u);
+        EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_MODIFY));
+        EXPECT_EQ(shellCalls[0].flags, static_cast<UINT>(NIF_ICON));
+    }
+}
+
+TEST_F(TrayIcons, ARefusedIconThatIsRemovedIsDeletedAndNotTriedAgain) {
+    shellAccepts = false;
+    EXPECT_EQ(TrayAddIcon(0, Owner(), iconA), 0);
+    UINT identifier = Identifier(0);
+    shellAccepts = true;
+    shellCalls.clear();
+    TrayRemoveIcon(0);
+    // The shell may hold it after a time-out.
+    ASSERT_EQ(shellCalls.size(), 1u);
+    EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_DELETE));
+    EXPECT_EQ(shellCalls[0].identifier, identifier);
+    EXPECT_EQ(TrayHasIcon(0), 0);
+    shellCalls.clear();
+    TrayRetryIcons();
+    SendMessageW(Owner(), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(shellCalls.empty());
+}
+
+TEST_F(TrayIcons, TaskbarCreatedTriesARefusedIconAndARefusedReAddWaitsForTheNextRetry) {
+    UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(TrayAddIcon(0, Owner(), iconA), 0);
+    shellAccepts = false;
+    EXPECT_EQ(TrayAddIcon(1, Owner(), iconB), 0);
+    shellAccepts = true;
+    shellCalls.clear();
+
+    // The new taskbar is not ready yet for the first icon.
+    shellAnswers = {false, false, true};
+    SendMessageW(Owner(), taskbarCreated, 0, 0);
+    ASSERT_EQ(shellCalls.size(), 3u);
+    EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(shellCalls[0].identifier, Identifier(0));
+    EXPECT_EQ(shellCalls[1].message, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(shellCalls[1].identifier, Identifier(1));
+    EXPECT_EQ(shellCalls[2].message, static_cast<DWORD>(NIM_ADD));
+    EXPECT_EQ(shellCalls[2].identifier, Identifier(1));
+    TrayIconRecord first, second;
+    ASSERT_TRUE(TrayIconInfo(0, first));
+    ASSERT_TRUE(TrayIconInfo(1, second));
+    EXPECT_FALSE(first.added);
+    EXPECT_TRUE(second.added);
+
+    shellCalls.clear();
+    TrayRetryIcons();
+    ASSERT_EQ(shellCalls.size(), 1u);
+    EXPECT_EQ(shellCalls[0].message, static_cast<DWORD>(NIM_MODIFY));
+    EXPECT_EQ(shellCalls[0].identifier, Identifier(0));
+    ASSERT_TRUE(TrayIconInfo(0, first));
+    EXPECT_TRUE(first.added);
 }
 
 TEST_F(TrayIcons, NoCallEverSetsAnInterfaceVersion) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -226,18 +227,42 @@ TEST_F(TrayIndicator, AnUnchangedStateStillMakesBothShellCalls) {
     EXPECT_EQ(calls[1].flags, static_cast<UINT>(NIF_TIP));
 }
 
-TEST_F(TrayIndicator, ARefusedAddIsTriedAgainAtTheNextStep) {
+// The shell is not ready (at logon): the icon keeps what it should show
+// until the add is tried again.
+TEST_F(TrayIndicator, ARefusedAddKeepsTheIconsStateForTheRetry) {
     numLockState = 1;
     shellAccepts = false;
     ShowNumLockIcon();
-    EXPECT_EQ(TrayHasIcon(NumLockTrayIcon), 0);
     std::vector<ShellCall> calls = TakeShellCalls();
     ASSERT_EQ(calls.size(), 1u) << "no tooltip for an icon that is not there";
     EXPECT_EQ(calls[0].message, static_cast<DWORD>(NIM_ADD));
-    shellAccepts = true;
-    ShowNumLockIcon();
     EXPECT_EQ(TrayHasIcon(NumLockTrayIcon), 1);
-    EXPECT_EQ(Record(NumLockTrayIcon).toolTip, L"Num Lock: on");
+    numLockState = 0;
+    ShowNumLockIcon();
+    EXPECT_TRUE(TakeShellCalls().empty());
+    EXPECT_EQ(Record(NumLockTrayIcon).icon, iconNumOff);
+    EXPECT_EQ(Record(NumLockTrayIcon).toolTip, L"Num Lock: off");
+
+    shellAccepts = true;
+    TrayRetryIcons();
+    calls = TakeShellCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().icon, iconNumOff);
+    EXPECT_EQ(calls.back().tip, L"Num Lock: off");
+    EXPECT_TRUE(Record(NumLockTrayIcon).added);
+    // Hidden while off: the refused icon goes, and is not tried again.
+    currentSettings.showStatusOnlyWhenOn = 1;
+    shellAccepts = false;
+    numLockState = 1;
+    TrayRemoveIcon(NumLockTrayIcon);
+    ShowNumLockIcon();
+    numLockState = 0;
+    ShowNumLockIcon();
+    EXPECT_EQ(TrayHasIcon(NumLockTrayIcon), 0);
+    shellAccepts = true;
+    TakeShellCalls();
+    TrayRetryIcons();
+    EXPECT_TRUE(TakeShellCalls().empty());
 }
 
 TEST_F(TrayIndicator, AMissingImageLeavesTheIconAbsentOrUnchanged) {
@@ -321,8 +346,45 @@ TEST_F(TrayIndicator, StartWithNumLockOffAndOnlyWhenOnAddsTheIconAtTheFirstPress
     EXPECT_EQ(TrayHasIcon(NumLockTrayIcon), 0);
     numLockState = 1;
     RefreshNumLockIcon();
-    EXPECT_GT(Identifier(NumLockTrayIcon), first) << "a new add, a new identifier";
+    EXPECT_EQ(Identifier(NumLockTrayIcon), first) << "the icon the shell knows, not a new one";
     EXPECT_EQ(TakeBeeps(), (std::vector<Beeped>{{2000, 300}, {1500, 300}, {2000, 300}}));
+}
+
+// Windows remembers an icon by executable and identifier; a new identifier
+// would be a new icon, put into the hidden overflow.
+TEST_F(TrayIndicator, AnIconHiddenAndShownAgainComesBackWithItsIdentifier) {
+    currentSettings.showStatusOnlyWhenOn = 1;
+    numLockState = capsLockState = 1;
+    ShowNumLockIcon();
+    ShowCapsLockIcon();
+    const UINT num = Identifier(NumLockTrayIcon), caps = Identifier(CapsLockTrayIcon);
+    ASSERT_NE(num, caps);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        for (const KeyUnderTest& key : keys) {
+            *key.state = 0;
+            key.show();
+            ASSERT_EQ(TrayHasIcon(key.trayIcon), 0);
+        }
+        // Caps Lock comes back first this time.
+        for (const KeyUnderTest* key : {&keys[1], &keys[0]}) {
+            *key->state = 1;
+            TakeShellCalls();
+            key->show();
+            std::vector<ShellCall> calls = TakeShellCalls();
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls[0].message, static_cast<DWORD>(NIM_ADD));
+            EXPECT_EQ(calls[0].identifier, key == &keys[0] ? num : caps) << key->name;
+        }
+    }
+    // A new taskbar gets them under the same identifiers too.
+    TakeShellCalls();
+    SendMessageW(WindowHandle(SettingsWindow), RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+    std::vector<ShellCall> calls = TakeShellCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    std::vector<UINT> identifiers = {calls[0].identifier, calls[1].identifier};
+    std::sort(identifiers.begin(), identifiers.end());
+    EXPECT_EQ(identifiers, (std::vector<UINT>{std::min(num, caps), std::max(num, caps)}));
 }
 
 TEST_F(TrayIndicator, ApplyAfterAThemeChangeSwapsImagesInPlaceWithoutABeep) {

@@ -7,9 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "indicator/event_loop.h"
+#include "indicator/keyboard_hook.h"
+#include "indicator/program.h"
 #include "indicator/tray_promotion.h"
+#include "platform/beeper.h"
+#include "platform/events.h"
+#include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/text.h"
+#include "test_support.h"
 
 namespace {
 
@@ -313,14 +320,135 @@ TEST_F(TrayPromotion, NoMatchingEntryWritesNothing) {
     EXPECT_FALSE(ReadValue(other, L"IsPromoted").exists);
 }
 
-TEST_F(TrayPromotion, OnlyTheFirstOfTwoMatchesIsPromoted) {
+// The shell keeps one entry per tray icon: the program's two icons have two.
+TEST_F(TrayPromotion, EveryEntryOfTheProgramIsPromoted) {
+    DWORD two = 2, zero = 0;
     std::wstring first = AddEntry(L"1", ProgramPath());
-    std::wstring second = AddEntry(L"2", Upper(ProgramPath()));
-    ASSERT_TRUE(EnumeratedBefore(L"1", L"2"));
+    std::wstring other = AddEntry(L"2", ProgramPath() + L".bak");
+    std::wstring second = AddEntry(L"3", Upper(ProgramPath()));
+    std::wstring kept = AddEntry(L"4", ProgramPath());
+    SetValue(kept, L"IsPromoted", REG_DWORD, &two, 4);
+    std::wstring third = AddEntry(L"5", ProgramPath());
+    SetValue(third, L"IsPromoted", REG_DWORD, &zero, 4);
+    ASSERT_TRUE(EnumeratedBefore(L"1", L"3"));
+
     PromoteTrayIcons();
+
     EXPECT_EQ(notifyIconKeyPath, first);
     EXPECT_TRUE(IsDword(ReadValue(first, L"IsPromoted"), 1));
-    EXPECT_FALSE(ReadValue(second, L"IsPromoted").exists);
+    EXPECT_TRUE(IsDword(ReadValue(second, L"IsPromoted"), 1));
+    EXPECT_TRUE(IsDword(ReadValue(third, L"IsPromoted"), 1));
+    EXPECT_TRUE(IsDword(ReadValue(kept, L"IsPromoted"), 2));
+    EXPECT_FALSE(ReadValue(other, L"IsPromoted").exists);
+    EXPECT_EQ(FindNotifyIconKeys(ProgramPath()), (std::vector<std::wstring>{first, second, kept, third}));
+}
+
+const std::wstring ProgramFilesX64 = L"{6D809377-6AF0-444B-8957-A3773F02200E}";
+const std::wstring ProgramFilesX86 = L"{7C5A40EF-A0FB-4BFC-874A-C0F2E0B9FA8E}";
+const std::wstring LocalAppData = L"{F1B32785-6FBA-4FCF-9D55-7B8E7F157091}";
+
+// Windows 11 writes a known folder as its GUID in braces, then the rest.
+TEST_F(TrayPromotion, KnownFolderGuidsAreResolvedBeforeComparing) {
+    // The folders as the older query names them, so that the expectation
+    // does not come from the call under test.
+    const std::wstring programFiles = ProgramFilesFolder();  // ends in a backslash
+    wchar_t local[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"LOCALAPPDATA", local, MAX_PATH);
+    const std::wstring localAppData = std::wstring(local) + L"\\";
+    ASSERT_FALSE(programFiles.empty());
+    ASSERT_FALSE(localAppData.empty());
+    const std::wstring installed = programFiles + L"Vantrel\\Vantrel.exe";
+    const std::wstring perUser = localAppData + L"Programs\\Vantrel\\Vantrel.exe";
+    const FindCase cases[] = {
+        {"plain path", {{L"a", installed}}, installed, L"a"},
+        {"the 64-bit Program Files", {{L"a", ProgramFilesX64 + L"\\Vantrel\\Vantrel.exe"}}, installed, L"a"},
+        {"GUID and path in other case", {{L"a", LowerCase(ProgramFilesX64) + L"\\VANTREL\\vantrel.EXE"}},
+         installed, L"a"},
+        {"another known folder", {{L"a", LocalAppData + L"\\Programs\\Vantrel\\Vantrel.exe"}}, perUser, L"a"},
+        {"the 32-bit Program Files is another folder",
+         {{L"a", ProgramFilesX86 + L"\\Vantrel\\Vantrel.exe"}}, installed, L""},
+        {"unknown GUID", {{L"a", L"{01234567-89AB-CDEF-0123-456789ABCDEF}\\Vantrel\\Vantrel.exe"}}, installed,
+         L""},
+        {"unknown GUID passed over",
+         {{L"a", L"{01234567-89AB-CDEF-0123-456789ABCDEF}\\Vantrel\\Vantrel.exe"},
+          {L"b", ProgramFilesX64 + L"\\Vantrel\\Vantrel.exe"}},
+         installed, L"b"},
+        {"no GUID in the braces", {{L"a", L"{ProgramFiles}\\Vantrel\\Vantrel.exe"}}, installed, L""},
+        {"no backslash after the GUID", {{L"a", ProgramFilesX64 + L"Vantrel\\Vantrel.exe"}}, installed, L""},
+        {"GUID alone", {{L"a", ProgramFilesX64}}, programFiles, L""},
+        {"another program with a similar path",
+         {{L"a", ProgramFilesX64 + L"\\Vantrel\\Vantrel.exe.old"},
+          {L"b", ProgramFilesX64 + L"\\Vantrel2\\Vantrel.exe"}},
+         installed, L""},
+        {"a GUID not at the start", {{L"a", L"C:\\" + ProgramFilesX64 + L"\\Vantrel\\Vantrel.exe"}}, installed,
+         L""},
+    };
+    for (const FindCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        RemoveTestKeys();
+        for (const FindEntry& entry : c.entries) AddEntry(entry.name, entry.executablePath, entry.type, entry.withZero);
+        EXPECT_EQ(FindNotifyIconKey(c.query), c.found.empty() ? L"" : Entry(c.found));
+    }
+}
+
+TEST_F(TrayPromotion, TwoEntriesOfTheProgramAmongOthersAreBothFound) {
+    const std::wstring installed = ProgramFilesFolder() + L"Vantrel\\Vantrel.exe";
+    AddEntry(L"a other", L"C:\\Windows\\explorer.exe");
+    std::wstring num = AddEntry(L"b num", ProgramFilesX64 + L"\\Vantrel\\Vantrel.exe");
+    AddEntry(L"c similar", ProgramFilesX64 + L"\\Vantrel\\Vantrel.exe.old");
+    std::wstring caps = AddEntry(L"d caps", UpperCase(installed));
+    AddEntry(L"e x86", ProgramFilesX86 + L"\\Vantrel\\Vantrel.exe");
+    ASSERT_TRUE(EnumeratedBefore(L"b num", L"d caps"));
+    EXPECT_EQ(FindNotifyIconKeys(installed), (std::vector<std::wstring>{num, caps}));
+}
+
+// On a first start the shell makes the entries only when the icons are
+// added, after the start-up search.
+TEST_F(TrayPromotion, EntriesThatAppearAfterTheStartArePromotedByTheOneLaterSearch) {
+    PromoteTrayIcons();
+    ASSERT_EQ(notifyIconKeyPath, L"");
+    std::wstring num = AddEntry(L"1 num", ProgramPath());
+    std::wstring caps = AddEntry(L"2 caps", Upper(ProgramPath()));
+    std::wstring other = AddEntry(L"other", ProgramPath() + L"x");
+
+    RetryTrayPromotion();
+
+    EXPECT_EQ(notifyIconKeyPath, num);
+    EXPECT_TRUE(IsDword(ReadValue(num, L"IsPromoted"), 1));
+    EXPECT_TRUE(IsDword(ReadValue(caps, L"IsPromoted"), 1));
+    EXPECT_FALSE(ReadValue(other, L"IsPromoted").exists);
+    // Once only: a later poll reads and writes nothing.
+    DWORD zero = 0;
+    SetValue(num, L"IsPromoted", REG_DWORD, &zero, 4);
+    RetryTrayPromotion();
+    EXPECT_TRUE(IsDword(ReadValue(num, L"IsPromoted"), 0));
+}
+
+TEST_F(TrayPromotion, AStartThatFoundItsEntryDoesNotSearchAgain) {
+    std::wstring found = AddEntry(L"1", ProgramPath());
+    PromoteTrayIcons();
+    ASSERT_EQ(notifyIconKeyPath, found);
+    std::wstring later = AddEntry(L"2", ProgramPath());
+    RetryTrayPromotion();
+    EXPECT_EQ(notifyIconKeyPath, found);
+    EXPECT_FALSE(ReadValue(later, L"IsPromoted").exists);
+}
+
+// The later search comes with the key poll's timer.
+TEST_F(TrayPromotion, TheKeyPollRunsTheLaterSearch) {
+    PromoteTrayIcons();
+    ASSERT_EQ(notifyIconKeyPath, L"");
+    std::wstring entry = AddEntry(L"1", ProgramPath());
+    SetBeepFunction(RecordBeep);
+    DrainEvents();
+    RaiseEvent(TimerEvent, SettingsWindow, KeyPollTimer, 0);
+    ASSERT_EQ(PollEvent(), TimerEvent);
+    DispatchEvent(TimerEvent);
+    EXPECT_TRUE(IsDword(ReadValue(entry, L"IsPromoted"), 1));
+    // The poll may have installed the keyboard hook.
+    RemoveKeyboardHook();
+    TakeBeeps();
+    SetBeepFunction(nullptr);
 }
 
 // The flag is read from the entry as named, but written to the path with
