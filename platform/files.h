@@ -15,9 +15,15 @@ int CreateFolder(const std::wstring& path);
 // A shell folder (CSIDL_PROGRAM_FILES, CSIDL_APPDATA, ...) with its final
 // backslash, or the empty text when the system has none.
 std::wstring ShellFolder(int csidl);
-// The program-files folder and the user's roaming application-data folder.
+// The program-files folders (of 64-bit and of 32-bit programs) and the
+// user's roaming application-data folder.
 std::wstring ProgramFilesFolder();
+std::wstring ProgramFilesX86Folder();
 std::wstring AppDataFolder();
+
+// The long form of an existing path (no 8.3 short names in it), with a final
+// backslash when `path` has one; `path` itself when the system gives none.
+std::wstring LongPathForm(const std::wstring& path);
 
 // Reads the whole file into `bytes`; false when it cannot be opened for
 // reading (missing, a directory, locked, access denied) or read.
@@ -32,5 +38,6 @@ std::vector<std::wstring> ListFolder(const std::wstring& pattern);
 // temporary file beside it, are flushed, and the temporary file then takes
 // the old one's place. On any failure the old file keeps what it held and
 // the result is false. A read-only file is not replaced; a hidden one stays
-// hidden.
+// hidden. A temporary file left by an earlier run is removed first, whatever
+// its attributes; when it cannot be removed, the result is false.
 bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes);
