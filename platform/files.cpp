@@ -86,6 +86,8 @@ std::vector<std::wstring> ListFolder(const std::wstring& pattern) {
 
 namespace {
 
+CreateFileFunction createFile = CreateFileW;
+
 bool WriteAll(HANDLE file, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -126,7 +128,7 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes) {
     // file anew over a read-only one, nor over a hidden one without the
     // hidden attribute, nor over one that is held open.
     if (!RemoveFileEvenReadOnly(temporary)) return false;
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = createFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
@@ -135,3 +137,5 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes) {
     if (!ok) RemoveFileEvenReadOnly(temporary);
     return ok;
 }
+
+void SetCreateFileFunction(CreateFileFunction function) { createFile = function ? function : CreateFileW; }

@@ -1,6 +1,8 @@
 // Files and folders: sizes, one-level folder creation, the shell's known
 // folders, whole-file reads, folder listings and whole-file replacement.
 #pragma once
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -41,3 +43,9 @@ std::vector<std::wstring> ListFolder(const std::wstring& pattern);
 // hidden. A temporary file left by an earlier run is removed first, whatever
 // its attributes; when it cannot be removed, the result is false.
 bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes);
+
+// The CreateFileW that ReplaceWholeFile creates its temporary file with;
+// tests put in one that refuses what Windows refuses where Wine does not.
+// Null puts the system's back.
+using CreateFileFunction = HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+void SetCreateFileFunction(CreateFileFunction function);

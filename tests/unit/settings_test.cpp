@@ -406,9 +406,32 @@ TEST_F(Settings, AFailedSaveLeavesTheOldFileAsItWas) {
     }
 }
 
+// Windows creates no file anew over a read-only one, nor over a hidden or
+// system one unless the new file is to have those attributes too; Wine
+// creates it anyway.
+HANDLE WINAPI CreateFileAsWindows(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE model) {
+    DWORD existing = GetFileAttributesW(name);
+    if (existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY) &&
+        (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+        DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        if ((existing & FILE_ATTRIBUTE_READONLY) || (flags & kept) != kept) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+struct FileCreationAsWindows {
+    FileCreationAsWindows() { SetCreateFileFunction(CreateFileAsWindows); }
+    ~FileCreationAsWindows() { SetCreateFileFunction(nullptr); }
+};
+
 // A save that crashed half-way leaves its temporary file behind; the next
 // save must get past it whatever its attributes.
 TEST_F(Settings, ALeftoverTemporaryFileDoesNotBlockSaving) {
+    FileCreationAsWindows windows;
     const struct {
         const char* what;
         DWORD attributes;
@@ -417,6 +440,7 @@ TEST_F(Settings, ALeftoverTemporaryFileDoesNotBlockSaving) {
         {"hidden", FILE_ATTRIBUTE_HIDDEN},
         {"read-only", FILE_ATTRIBUTE_READONLY},
         {"hidden and read-only", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+        {"system", FILE_ATTRIBUTE_SYSTEM},
     };
     const std::wstring leftover = File() + L".tmp";
     for (const auto& c : cases) {
@@ -428,12 +452,13 @@ TEST_F(Settings, ALeftoverTemporaryFileDoesNotBlockSaving) {
         SaveSettings();
         EXPECT_TRUE(recordedBoxes.empty()) << c.what;
         EXPECT_EQ(ReadBytes(File()), SettingsFileText(currentSettings)) << c.what;
-        EXPECT_EQ(GetFileAttributesW(File().c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << c.what;
+        EXPECT_EQ(GetFileAttributesW(File().c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u) << c.what;
         EXPECT_EQ(FileSize(leftover), -1) << c.what;
     }
 }
 
 TEST_F(Settings, ALeftoverTemporaryFileThatIsHeldOpenFailsTheSave) {
+    FileCreationAsWindows windows;
     const std::wstring leftover = File() + L".tmp";
     WriteBytes(File(), "old settings\r\n");
     WriteBytes(leftover, "half a save", FILE_ATTRIBUTE_READONLY);
