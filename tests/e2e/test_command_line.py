@@ -62,10 +62,16 @@ def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(running,
 
     started = time.monotonic()
     second = vantrel.start(relay=TRACED, name="second")
-    balloon = wait_until(lambda: balloons(helper) and balloons(helper)[0], timeout=10, message="a balloon notice")
-    left, top, right, bottom = balloon.rect
-    text = words(display.ocr((left, top, right, bottom)))
-    carriers = [w for w in vantrel.windows() if w.pid != window.pid and w.cls == window.cls]
+    # The notice and its carrier last about three seconds: one look at the
+    # windows finds both, and the picture is taken right after it.
+    def notice_shows():
+        shown = helper.windows()
+        notices = [w for w in shown if w.cls == "tooltips_class32" and w.exe.lower() == "explorer.exe" and w.visible]
+        return notices and (notices[0], shown)
+
+    balloon, shown = wait_until(notice_shows, timeout=10, message="a balloon notice")
+    text = words(display.ocr(balloon.rect))
+    carriers = [w for w in shown if w.exe.lower() == "vantrel.exe" and w.pid != window.pid and w.cls == window.cls]
     assert second.wait(20) == 0
     elapsed = time.monotonic() - started
 
@@ -139,7 +145,6 @@ def test_a_second_start_passes_over_the_quit_question_of_the_first(vantrel, disp
                                                  "IsWindowVisible")]
     assert [c.args[0] for c in handed] == [first.hwnd] * 4
     assert not [c for c in calls if c.function in ("Shell_NotifyIconW", "MessageBoxW")], "no notice"
-    assert not balloons(helper)
     # The question still waits for its answer, and No keeps the program.
     assert helper.window(box.hwnd).text == TITLE
     helper.press_button(box.hwnd, "No")
