@@ -86,31 +86,29 @@ TEST(HttpClient, SendsAGetWithTheUserAgentAndOffersGzip) {
     EXPECT_NE(request.find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos) << request;
 }
 
-TEST(HttpClient, FollowsRedirects) {
-    int port = StartLoopbackServer([](SOCKET client, const std::string& request) {
-        if (request.rfind("GET /old/", 0) == 0)
-            SendAll(client, HttpReply("301 Moved Permanently", "moved", "Location: /second/vantrel.vsn\r\n"));
-        else if (request.rfind("GET /second/", 0) == 0)
-            SendAll(client, HttpReply("302 Found", "", "Location: /new/vantrel.vsn\r\n"));
-        else
-            SendAll(client, HttpReply("200 OK", "1.07", ""));
-    });
-    EXPECT_EQ(Download(LoopbackUrl(port, "/old/vantrel.vsn")), "1.07");
-    EXPECT_EQ(LoopbackConnections(port), 3);
-    StopLoopbackServer(port);
-}
-
-TEST(HttpClient, TheStatusAfterTheRedirectsDecides) {
-    // The redirect's own 3xx is no failure; the answer at its end is.
-    int port = StartLoopbackServer([](SOCKET client, const std::string& request) {
-        if (request.rfind("GET /old/", 0) == 0)
-            SendAll(client, HttpReply("301 Moved Permanently", "", "Location: /gone/vantrel.vsn\r\n"));
-        else
-            SendAll(client, HttpReply("404 Not Found", "1.07", ""));
-    });
-    EXPECT_EQ(Download(LoopbackUrl(port, "/old/vantrel.vsn")), "(none)");
-    EXPECT_EQ(LoopbackConnections(port), 2);
-    StopLoopbackServer(port);
+TEST(HttpClient, FollowsRedirectsAndTheAnswerAtTheirEndDecides) {
+    // The redirects' own 3xx are no failure; the last answer's status is.
+    struct Case {
+        const char* name;
+        std::string last;
+        std::string body;
+    } cases[] = {
+        {"200 at the end", HttpReply("200 OK", "1.07", ""), "1.07"},
+        {"404 at the end", HttpReply("404 Not Found", "1.07", ""), "(none)"},
+    };
+    for (const Case& c : cases) {
+        int port = StartLoopbackServer([&c](SOCKET client, const std::string& request) {
+            if (request.rfind("GET /old/", 0) == 0)
+                SendAll(client, HttpReply("301 Moved Permanently", "moved", "Location: /second/vantrel.vsn\r\n"));
+            else if (request.rfind("GET /second/", 0) == 0)
+                SendAll(client, HttpReply("302 Found", "", "Location: /new/vantrel.vsn\r\n"));
+            else
+                SendAll(client, c.last);
+        });
+        EXPECT_EQ(Download(LoopbackUrl(port, "/old/vantrel.vsn")), c.body) << c.name;
+        EXPECT_EQ(LoopbackConnections(port), 3) << c.name;
+        StopLoopbackServer(port);
+    }
 }
 
 TEST(HttpClient, GivesUpOnARedirectLoop) {
