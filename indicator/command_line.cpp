@@ -51,10 +51,15 @@ static bool HandOver(HWND window) {
     return IsWindowVisible(window) != 0;
 }
 
-void HandleCommandLine() {
+HWND FindRunningInstance() {
     // The running instance keeps its settings window, shown or hidden, for
-    // its whole life, so its title finds it.
-    runningInstanceWindow = FindWindowW(nullptr, ProgramTitle);
+    // its whole life. Its message boxes bear the same title, and so may any
+    // other program's window: the class tells the settings window apart.
+    return FindWindowW(WindowClass, ProgramTitle);
+}
+
+void HandleCommandLine() {
+    runningInstanceWindow = FindRunningInstance();
     int count = CountParameters();
     std::wstring first = count == 1 ? NextParameter() : std::wstring();
     switch (DecideCommandLine(count, first, runningInstanceWindow != nullptr)) {

@@ -19,6 +19,8 @@ enum CommandLineOutcome {
 // `firstParameter` counts only when `count` is 1.
 CommandLineOutcome DecideCommandLine(int count, const std::wstring& firstParameter, bool instanceRuns);
 
+// The settings window of a running instance, or null when none runs.
+HWND FindRunningInstance();
 // Returns only when the start-up goes on.
 void HandleCommandLine();
 void ShowInstanceBalloon(HINSTANCE instance, const std::wstring& title, const std::wstring& text, int beep);

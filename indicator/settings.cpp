@@ -25,16 +25,22 @@ int8_t FlagFrom(const std::wstring& text) { return LowerCase(text) == L"false" ?
 
 const wchar_t* FlagWord(int8_t flag) { return flag ? L"True" : L"False"; }
 
+// Whether `folder` lies in `parent` (a folder with its final backslash);
+// Windows compares paths ignoring case.
+bool IsInFolder(const std::wstring& folder, const std::wstring& parent) {
+    return !parent.empty() && UpperCase(folder.substr(0, parent.size())) == UpperCase(parent);
+}
+
 }  // namespace
 
 std::wstring SettingsDirectoryFor(const std::wstring& programFolder, const std::wstring& programFiles,
-                                  const std::wstring& appData) {
-    // Programs under Program Files may not write beside themselves, so their
-    // settings go to the user's roaming folder. Without an application-data
-    // folder they stay beside the program rather than land in whatever the
-    // current directory happens to be.
-    if (programFiles.empty() || appData.empty()) return programFolder;
-    if (UpperCase(programFolder.substr(0, programFiles.size())) != UpperCase(programFiles)) return programFolder;
+                                  const std::wstring& programFilesX86, const std::wstring& appData) {
+    // Programs under either Program Files folder may not write beside
+    // themselves, so their settings go to the user's roaming folder. Without
+    // an application-data folder they stay beside the program rather than
+    // land in whatever the current directory happens to be.
+    if (appData.empty()) return programFolder;
+    if (!IsInFolder(programFolder, programFiles) && !IsInFolder(programFolder, programFilesX86)) return programFolder;
     std::wstring folder = TrimChar(programFolder, L'\\');
     size_t slash = folder.find_last_of(L'\\');
     std::wstring name = slash == std::wstring::npos ? folder : folder.substr(slash + 1);
@@ -42,8 +48,10 @@ std::wstring SettingsDirectoryFor(const std::wstring& programFolder, const std::
 }
 
 int ReadSettings() {
-    return ReadSettingsIn(
-        SettingsDirectoryFor(ProgramFolder(), ProgramFilesFolder(), AppDataFolder()));
+    // A start through a short (8.3) path gives the program's path in that
+    // form, which would not match the Program Files folders.
+    return ReadSettingsIn(SettingsDirectoryFor(LongPathForm(ProgramFolder()), ProgramFilesFolder(),
+                                               ProgramFilesX86Folder(), AppDataFolder()));
 }
 
 int ReadSettingsIn(const std::wstring& directory) {

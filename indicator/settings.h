@@ -27,11 +27,11 @@ extern const wchar_t* const DefaultHomePage;
 int ReadSettings();
 // ReadSettings with the settings folder given (ending in a backslash).
 int ReadSettingsIn(const std::wstring& directory);
-// The settings folder of a program in `programFolder`: the program folder,
-// or, under the program-files folder, a folder of the same name in the
-// roaming application data.
+// The settings folder of a program in `programFolder` (in its long form):
+// the program folder, or, under either program-files folder, a folder of the
+// same name in the roaming application data.
 std::wstring SettingsDirectoryFor(const std::wstring& programFolder, const std::wstring& programFiles,
-                                  const std::wstring& appData);
+                                  const std::wstring& programFilesX86, const std::wstring& appData);
 
 // "Deutsch" for a German user locale, else "English".
 std::wstring DefaultLanguageName();

@@ -37,6 +37,7 @@ std::wstring ShellFolder(int csidl) {
 }
 
 std::wstring ProgramFilesFolder() { return ShellFolder(CSIDL_PROGRAM_FILES); }
+std::wstring ProgramFilesX86Folder() { return ShellFolder(CSIDL_PROGRAM_FILESX86); }
 std::wstring AppDataFolder() { return ShellFolder(CSIDL_APPDATA); }
 
 std::wstring KnownFolder(const std::wstring& guid) {
@@ -52,6 +53,17 @@ std::wstring KnownFolder(const std::wstring& guid) {
     CoTaskMemFree(path);
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     return folder;
+}
+
+std::wstring LongPathForm(const std::wstring& path) {
+    DWORD size = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (size == 0) return path;
+    std::wstring longForm(size, L'\0');
+    DWORD n = GetLongPathNameW(path.c_str(), longForm.data(), size);
+    if (n == 0 || n >= size) return path;
+    longForm.resize(n);
+    if (!path.empty() && path.back() == L'\\' && (longForm.empty() || longForm.back() != L'\\')) longForm += L'\\';
+    return longForm;
 }
 
 bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
@@ -89,6 +101,8 @@ std::vector<std::wstring> ListFolder(const std::wstring& pattern) {
 
 namespace {
 
+CreateFileFunction createFile = CreateFileW;
+
 bool WriteAll(HANDLE file, const std::string& bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -98,6 +112,20 @@ bool WriteAll(HANDLE file, const std::string& bytes) {
         done += written;
     }
     return true;
+}
+
+// Removes the file whatever its attributes; true when no file is there
+// afterwards. A folder of that name is left alone. False when the file stays
+// (another program holds it open).
+bool RemoveFileEvenReadOnly(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (DeleteFileW(path.c_str())) return true;
+    // Put back what it had, so that a file that another program holds keeps
+    // its attributes.
+    SetFileAttributesW(path.c_str(), attributes);
+    return false;
 }
 
 }  // namespace
@@ -111,15 +139,18 @@ bool ReplaceWholeFile(const std::wstring& path, const std::string& bytes) {
     // a full disk or a crash halfway leaves the old settings in place. The
     // move takes the temporary file's attributes, hence hidden stays hidden.
     std::wstring temporary = path + L".tmp";
-    HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    // One left by a crash would fail every later save: Windows creates no
+    // file anew over a read-only one, nor over a hidden one without the
+    // hidden attribute, nor over one that is held open.
+    if (!RemoveFileEvenReadOnly(temporary)) return false;
+    HANDLE file = createFile(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               kept ? kept : FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     bool ok = WriteAll(file, bytes) && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     ok = ok && MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) {
-        SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileW(temporary.c_str());
-    }
+    if (!ok) RemoveFileEvenReadOnly(temporary);
     return ok;
 }
+
+void SetCreateFileFunction(CreateFileFunction function) { createFile = function ? function : CreateFileW; }

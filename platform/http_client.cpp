@@ -21,6 +21,7 @@ struct Transfer {
     std::string body;
     bool overflow = false;
     CURLcode code = CURLE_FAILED_INIT;
+    long status = 0;  // of the last response, after the redirects
 };
 
 size_t KeepBody(char* data, size_t size, size_t count, void* target) {
@@ -56,6 +57,7 @@ void RunTransfer(Transfer& transfer) {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     transfer.code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &transfer.status);
     curl_easy_cleanup(curl);
 }
 
@@ -117,7 +119,10 @@ HttpMemory* HttpDownloadToMemory(const std::wstring& url) {
         RunTransfer(transfer);
     }
     bool complete = transfer.code == CURLE_OK || (transfer.code == CURLE_WRITE_ERROR && transfer.overflow);
-    if (!complete) return nullptr;
+    // An error page (a missing file's 404, a server's 500) is the server's
+    // text about the failure, not the body that was asked for.
+    bool success = transfer.status >= 200 && transfer.status <= 299;
+    if (!complete || !success) return nullptr;
     auto* memory = new (std::nothrow) HttpMemory;
     if (memory) memory->bytes = std::move(transfer.body);
     return memory;

@@ -14,7 +14,8 @@ void HttpEnd();
 void HttpSetConnectTimeout(int milliseconds);
 
 // GET `url`, following redirects, offering gzip and handing over the decoded
-// body, whatever the status. Null when the transfer failed. At most
+// body. Null when the transfer failed or the final status (after the
+// redirects) is not 2xx. At most
 // HttpKeptBytes are kept: a longer body stops the transfer and comes back
 // with that many bytes, so its size still tells that it was too long.
 // Blocks the calling thread, which meanwhile serves sent messages only (the

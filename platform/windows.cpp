@@ -18,7 +18,6 @@ struct WindowRecord {
 std::map<int, WindowRecord> windows;
 std::vector<MessageWatcher> watchers;
 int currentWindow = -1;
-constexpr const wchar_t* WindowClass = L"VantrelWindow";
 constexpr DWORD WindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 // Timer ids are offset by one: a timer numbered 0 must not be id 0.
 constexpr UINT_PTR TimerIdBase = 1;

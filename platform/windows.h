@@ -7,6 +7,9 @@
 #include <windows.h>
 #include <string>
 
+// The window class of every numbered window.
+inline constexpr const wchar_t* WindowClass = L"VantrelWindow";
+
 enum WindowFlags : unsigned {
     WindowHidden = 1,          // created invisible
     WindowCentred = 2,         // centred on the primary screen

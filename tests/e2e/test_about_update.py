@@ -200,6 +200,16 @@ def test_an_https_server_with_an_untrusted_certificate_gives_no_version(start, h
     assert not reached, "no request gets through the failed handshake"
 
 
+def test_a_home_page_without_the_version_file_gives_no_version(start, http_server):
+    # No route: the server answers 404 with a short page of its own, short
+    # enough to pass for a version text.
+    session = start(settings_text(http_server.url("/")))
+    hwnd = session.choose_about()
+    assert [r.path for r in http_server.requests] == ["/vantrel.vsn"]
+    texts = [c.text for c in session.controls(hwnd)]
+    assert TRIANGLE + "Error reading version information." in texts, texts
+
+
 def test_a_startup_check_against_a_newer_version_opens_the_window(start, http_server):
     http_server.route("/vantrel.vsn", body=b"1.10")
     session = start(settings_text(http_server.url("/"), update=True))

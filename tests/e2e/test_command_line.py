@@ -13,7 +13,7 @@ import time
 import pytest
 
 from harness import wait_until
-from steps import TITLE, settings_file_text, wait_settings_window
+from steps import TITLE, RunningVantrel, settings_file_text, wait_settings_window
 
 OWNER_LINE = "\u00a9 2026 Vantrel team"
 NOTIFY_ICON_SETTINGS = r"HKCU\Control Panel\NotifyIconSettings"
@@ -62,11 +62,16 @@ def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(running,
 
     started = time.monotonic()
     second = vantrel.start(relay=TRACED, name="second")
-    # One look per try: the notice may go between two looks.
-    balloon = wait_until(lambda: (shown := balloons(helper)) and shown[0], timeout=10, message="a balloon notice")
-    left, top, right, bottom = balloon.rect
-    text = words(display.ocr((left, top, right, bottom)))
-    carriers = [w for w in vantrel.windows() if w.pid != window.pid and w.cls == window.cls]
+    # The notice and its carrier last about three seconds: one look at the
+    # windows finds both, and the picture is taken right after it.
+    def notice_shows():
+        shown = helper.windows()
+        notices = [w for w in shown if w.cls == "tooltips_class32" and w.exe.lower() == "explorer.exe" and w.visible]
+        return notices and (notices[0], shown)
+
+    balloon, shown = wait_until(notice_shows, timeout=10, message="a balloon notice")
+    text = words(display.ocr(balloon.rect))
+    carriers = [w for w in shown if w.exe.lower() == "vantrel.exe" and w.pid != window.pid and w.cls == window.cls]
     assert second.wait(20) == 0
     elapsed = time.monotonic() - started
 
@@ -76,7 +81,7 @@ def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(running,
     assert carrier.text == "" and not carrier.visible
     calls = second.relay_calls()
     (find,) = [c for c in calls if c.function == "FindWindowW"]
-    assert find.args[1] == TITLE and find.retval == window.hwnd
+    assert find.args[:2] == [window.cls, TITLE] and find.retval == window.hwnd
     tray = [c for c in calls if c.function == "Shell_NotifyIconW"]
     assert [c.args[0] for c in tray] == [NIM_ADD, NIM_SETVERSION, NIM_MODIFY, NIM_DELETE]
     assert all(c.retval == 1 for c in tray[:3])
@@ -118,6 +123,33 @@ def test_second_start_with_settings_brings_the_first_window_to_the_front(running
     assert not [c for c in calls if c.function in ("Shell_NotifyIconW", "MessageBoxW")]
     assert first.running()
     assert len(display.tray_icons()) == 2
+
+
+def test_a_second_start_passes_over_the_quit_question_of_the_first(vantrel, display, helper):
+    # Message boxes bear the program's title too, and the open one stands
+    # above the hidden settings window.
+    first = RunningVantrel.start(vantrel, display, helper, SETTINGS)
+    first.open_menu()
+    helper.tap("up", "return")
+    box = helper.wait_message_box(TITLE, timeout=10)
+    assert box.text == "Quit program?"
+
+    second = vantrel.start("/settings", relay=TRACED, name="second")
+    assert second.wait(20) == 0
+
+    wait_until(lambda: helper.window(first.hwnd).visible, timeout=10, message="the settings window")
+    calls = [c for c in second.relay_calls() if c.function != "Sleep"]
+    (find,) = [c for c in calls if c.function == "FindWindowW"]
+    assert find.retval == first.hwnd
+    handed = [c for c in calls if c.function in ("SendMessageW", "ShowWindow", "SetForegroundWindow",
+                                                 "IsWindowVisible")]
+    assert [c.args[0] for c in handed] == [first.hwnd] * 4
+    assert not [c for c in calls if c.function in ("Shell_NotifyIconW", "MessageBoxW")], "no notice"
+    # The question still waits for its answer, and No keeps the program.
+    assert helper.window(box.hwnd).text == TITLE
+    helper.press_button(box.hwnd, "No")
+    time.sleep(1)
+    assert first.process.running()
 
 
 def test_settings_as_the_first_start_shows_the_settings_window(vantrel, display, helper):

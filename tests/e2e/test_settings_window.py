@@ -270,3 +270,28 @@ def test_while_the_window_shows_a_right_click_opens_no_menu(start, helper):
     session.wait_hidden()
     session.open_menu()  # allowed again once the window is hidden
     helper.tap("escape")
+
+
+@pytest.mark.parametrize("short_path", [
+    pytest.param(False, marks=pytest.mark.install_dir(r"C:\Program Files (x86)\Vantrel"), id="x86"),
+    pytest.param(True, marks=pytest.mark.install_dir(r"C:\Program Files (x86)\Vantrel"), id="x86-short-path"),
+    pytest.param(True, marks=pytest.mark.install_dir(r"C:\Program Files\Vantrel"), id="short-path"),
+])
+def test_under_either_program_files_folder_ok_saves_in_the_roaming_folder(vantrel, display, helper, prefix,
+                                                                          short_path):
+    # A standard user cannot write under Program Files (Wine's root can, so
+    # a file beside the program would go unnoticed but for this test).
+    exe = helper.short_path(vantrel.exe) if short_path else vantrel.exe
+    assert ("~" in exe) == short_path, exe
+    process = prefix.start(exe, cwd=vantrel.unix_dir, name="Vantrel")
+    session = Session(vantrel, display, helper, process)
+    session.open_settings()
+    session.select(ICONS_COMBO, 1)
+    session.click(OK_BUTTON)
+    session.wait_hidden()
+
+    saved = prefix.appdata_unix / "Vantrel" / "Vantrel.ini"
+    wait_until(saved.exists, timeout=10, message=f"the settings file in {prefix.appdata}\\Vantrel")
+    assert "Icons = Light\r\n" in saved.read_bytes().decode("utf-8-sig")
+    assert not list(vantrel.unix_dir.glob("*.ini")), "nothing beside the program"
+    assert not vantrel.windows(cls="#32770"), "no write error"

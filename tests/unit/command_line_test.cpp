@@ -187,6 +187,32 @@ TEST(BalloonRecord, CutsTextAt255AndTitleAt63) {
     }
 }
 
+// A running instance is its settings window: the program's window class
+// with the program's title. The instance's message boxes bear that title too,
+// and so may any other program's window; neither is an instance.
+TEST(RunningInstance, IsTheProgramsOwnWindowWithTheTitle) {
+    ASSERT_TRUE(OpenWindow(AboutWindow, L"About ...", 40, 40, WindowHidden));
+    // The impostors come last, so that they stand above the settings window.
+    HWND box = CreateWindowExW(0, L"#32770", ProgramTitle, WS_POPUP | WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr,
+                               nullptr, nullptr);
+    HWND other = CreateWindowExW(0, L"Static", ProgramTitle, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(FindRunningInstance(), nullptr) << "a message box or another program's window";
+
+    ASSERT_TRUE(OpenWindow(SettingsWindow, ProgramTitle, 40, 40, WindowHidden));
+    SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(other, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(FindRunningInstance(), WindowHandle(SettingsWindow)) << "hidden, below the others";
+
+    DestroyWindow(box);
+    DestroyWindow(other);
+    CloseWindow(SettingsWindow);
+    CloseWindow(AboutWindow);
+    EXPECT_EQ(FindRunningInstance(), nullptr);
+}
+
 class InstanceBalloon : public testing::Test {
 protected:
     void SetUp() override {

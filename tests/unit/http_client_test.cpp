@@ -33,15 +33,14 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-TEST(HttpClient, HandsBackTheBodyWhateverTheStatus) {
+TEST(HttpClient, HandsBackTheBodyOfASuccessfulResponse) {
     struct Case {
         const char* name;
         std::string reply;
         std::string body;
     } cases[] = {
         {"200", HttpReply("200 OK", "1.03", ""), "1.03"},
-        {"404 with a version as its body", HttpReply("404 Not Found", "1.01", ""), "1.01"},
-        {"500", HttpReply("500 Internal Server Error", "oops", ""), "oops"},
+        {"203, another success", HttpReply("203 Non-Authoritative Information", "1.05", ""), "1.05"},
         {"empty body", HttpReply("200 OK", "", ""), ""},
         {"16 bytes", HttpReply("200 OK", "0123456789abcdef", ""), "0123456789abcdef"},
         {"zero bytes are data", HttpReply("200 OK", std::string("1.03\0xy", 7), ""), std::string("1.03\0xy", 7)},
@@ -57,6 +56,26 @@ TEST(HttpClient, HandsBackTheBodyWhateverTheStatus) {
     }
 }
 
+TEST(HttpClient, AResponseThatIsNoSuccessGivesNoBlock) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    } cases[] = {
+        {"404 with a version as its body", HttpReply("404 Not Found", "1.10", "")},
+        {"404 page", HttpReply("404 Not Found", "Not Found", "")},
+        {"500", HttpReply("500 Internal Server Error", "1.03", "")},
+        {"300, just above them", HttpReply("300 Multiple Choices", "1.03", "")},
+        {"a redirect without a target", HttpReply("302 Found", "1.03", "")},
+        {"a long error page", HttpReply("404 Not Found", std::string(1000, 'x'), "")},
+    };
+    for (const Case& c : cases) {
+        int port = StartLoopbackServer(Reply(c.reply));
+        ASSERT_NE(port, 0);
+        EXPECT_EQ(Download(LoopbackUrl(port, "/vantrel.vsn")), "(none)") << c.name;
+        StopLoopbackServer(port);
+    }
+}
+
 TEST(HttpClient, SendsAGetWithTheUserAgentAndOffersGzip) {
     int port = StartLoopbackServer(Reply(HttpReply("200 OK", "1.02", "")));
     EXPECT_EQ(Download(LoopbackUrl(port, "/dir/vantrel.vsn")), "1.02");
@@ -67,18 +86,29 @@ TEST(HttpClient, SendsAGetWithTheUserAgentAndOffersGzip) {
     EXPECT_NE(request.find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos) << request;
 }
 
-TEST(HttpClient, FollowsRedirects) {
-    int port = StartLoopbackServer([](SOCKET client, const std::string& request) {
-        if (request.rfind("GET /old/", 0) == 0)
-            SendAll(client, HttpReply("301 Moved Permanently", "moved", "Location: /second/vantrel.vsn\r\n"));
-        else if (request.rfind("GET /second/", 0) == 0)
-            SendAll(client, HttpReply("302 Found", "", "Location: /new/vantrel.vsn\r\n"));
-        else
-            SendAll(client, HttpReply("200 OK", "1.07", ""));
-    });
-    EXPECT_EQ(Download(LoopbackUrl(port, "/old/vantrel.vsn")), "1.07");
-    EXPECT_EQ(LoopbackConnections(port), 3);
-    StopLoopbackServer(port);
+TEST(HttpClient, FollowsRedirectsAndTheAnswerAtTheirEndDecides) {
+    // The redirects' own 3xx are no failure; the last answer's status is.
+    struct Case {
+        const char* name;
+        std::string last;
+        std::string body;
+    } cases[] = {
+        {"200 at the end", HttpReply("200 OK", "1.07", ""), "1.07"},
+        {"404 at the end", HttpReply("404 Not Found", "1.07", ""), "(none)"},
+    };
+    for (const Case& c : cases) {
+        int port = StartLoopbackServer([&c](SOCKET client, const std::string& request) {
+            if (request.rfind("GET /old/", 0) == 0)
+                SendAll(client, HttpReply("301 Moved Permanently", "moved", "Location: /second/vantrel.vsn\r\n"));
+            else if (request.rfind("GET /second/", 0) == 0)
+                SendAll(client, HttpReply("302 Found", "", "Location: /new/vantrel.vsn\r\n"));
+            else
+                SendAll(client, c.last);
+        });
+        EXPECT_EQ(Download(LoopbackUrl(port, "/old/vantrel.vsn")), c.body) << c.name;
+        EXPECT_EQ(LoopbackConnections(port), 3) << c.name;
+        StopLoopbackServer(port);
+    }
 }
 
 TEST(HttpClient, GivesUpOnARedirectLoop) {

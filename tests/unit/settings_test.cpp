@@ -17,6 +17,7 @@
 #include "language/language_table.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "test_support.h"
 
 namespace {
@@ -199,36 +200,75 @@ TEST_F(Settings, ADirectoryInPlaceOfTheFileIsNoSettingsFile) {
 
 // --- Where the file lives --------------------------------------------------
 
-TEST(SettingsDirectory, UnderProgramFilesTheSettingsMoveToTheRoamingFolder) {
+TEST(SettingsDirectory, UnderEitherProgramFilesFolderTheSettingsMoveToTheRoamingFolder) {
     const std::wstring pf = L"C:\\Program Files\\";
+    const std::wstring x86 = L"C:\\Program Files (x86)\\";
     const std::wstring ad = L"C:\\users\\u\\AppData\\Roaming\\";
     struct Case {
-        std::wstring program, programFiles, appData, expected;
+        std::wstring program, programFiles, programFilesX86, appData, expected;
     } cases[] = {
-        {L"C:\\Program Files\\Vantrel\\", pf, ad, ad + L"Vantrel\\"},
-        {L"c:\\PROGRAM FILES\\Tools\\", pf, ad, ad + L"Tools\\"},  // another letter case counts as under it
-        {L"C:\\Program Files\\Suite\\Lock Keys\\", pf, ad, ad + L"Lock Keys\\"},
-        {L"C:\\Program Files (x86)\\Vantrel\\", pf, ad, L"C:\\Program Files (x86)\\Vantrel\\"},
-        {L"C:\\Program FilesX\\Vantrel\\", pf, ad, L"C:\\Program FilesX\\Vantrel\\"},
-        {L"D:\\Apps\\Vantrel\\", pf, ad, L"D:\\Apps\\Vantrel\\"},
-        {L"C:\\Program Files\\Vantrel\\", L"", ad, L"C:\\Program Files\\Vantrel\\"},  // no program-files folder
-        {L"C:\\Program Files\\Vantrel\\", pf, L"", L"C:\\Program Files\\Vantrel\\"},  // no roaming folder
-        {L"C:\\Program Files\\\u00DCber\\", pf, ad, ad + L"\u00DCber\\"},
+        {L"C:\\Program Files\\Vantrel\\", pf, x86, ad, ad + L"Vantrel\\"},
+        {L"c:\\PROGRAM FILES\\Tools\\", pf, x86, ad, ad + L"Tools\\"},  // another letter case counts as under it
+        {L"C:\\Program Files\\Suite\\Lock Keys\\", pf, x86, ad, ad + L"Lock Keys\\"},
+        {L"C:\\Program Files (x86)\\Vantrel\\", pf, x86, ad, ad + L"Vantrel\\"},
+        {L"c:\\program files (X86)\\Vantrel\\", pf, x86, ad, ad + L"Vantrel\\"},
+        {L"C:\\Program Files (x86)\\Vantrel\\", pf, L"", ad, L"C:\\Program Files (x86)\\Vantrel\\"},  // no 32-bit folder
+        {L"C:\\Program Files (x86)\\Vantrel\\", L"", x86, ad, ad + L"Vantrel\\"},
+        {L"C:\\Program FilesX\\Vantrel\\", pf, x86, ad, L"C:\\Program FilesX\\Vantrel\\"},
+        {L"C:\\Program Files (x86)X\\Vantrel\\", pf, x86, ad, L"C:\\Program Files (x86)X\\Vantrel\\"},
+        {L"D:\\Apps\\Vantrel\\", pf, x86, ad, L"D:\\Apps\\Vantrel\\"},
+        {L"C:\\Program Files\\Vantrel\\", L"", L"", ad, L"C:\\Program Files\\Vantrel\\"},  // no program-files folder
+        {L"C:\\Program Files\\Vantrel\\", pf, x86, L"", L"C:\\Program Files\\Vantrel\\"},  // no roaming folder
+        {L"C:\\Program Files\\\u00DCber\\", pf, x86, ad, ad + L"\u00DCber\\"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SettingsDirectoryFor(c.program, c.programFiles, c.appData), c.expected) << c.program;
+        EXPECT_EQ(SettingsDirectoryFor(c.program, c.programFiles, c.programFilesX86, c.appData), c.expected)
+            << c.program << " with " << c.programFiles << " and " << c.programFilesX86;
 }
 
 TEST(SettingsDirectory, TheSystemsOwnFolders) {
-    std::wstring programFiles = ProgramFilesFolder(), appData = AppDataFolder();
-    ASSERT_FALSE(programFiles.empty());
+    std::wstring programFiles = ProgramFilesFolder(), programFilesX86 = ProgramFilesX86Folder(),
+                 appData = AppDataFolder();
     ASSERT_FALSE(appData.empty());
     EXPECT_EQ(programFiles, L"C:\\Program Files\\");
+    EXPECT_EQ(programFilesX86, L"C:\\Program Files (x86)\\");
     EXPECT_EQ(appData.back(), L'\\');
     EXPECT_EQ(FileSize(appData), -2);
-    EXPECT_EQ(SettingsDirectoryFor(programFiles + L"Vantrel\\", programFiles, appData), appData + L"Vantrel\\");
-    EXPECT_EQ(SettingsDirectoryFor(L"C:\\Program Files (x86)\\Vantrel\\", programFiles, appData),
-              L"C:\\Program Files (x86)\\Vantrel\\");
+    for (const std::wstring& folder : {programFiles, programFilesX86})
+        EXPECT_EQ(SettingsDirectoryFor(folder + L"Vantrel\\", programFiles, programFilesX86, appData),
+                  appData + L"Vantrel\\")
+            << folder;
+}
+
+// Started through a short (8.3) path, the program sees its folder in that
+// form; the long form is what the Program Files folders are compared with.
+TEST(SettingsDirectory, TheLongFormOfAShortPath) {
+    TemporaryFolder temporary(L"settings");
+    std::wstring folder = temporary.path + L"Long Folder Name\\";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    wchar_t shortPath[MAX_PATH + 1] = {};
+    DWORD n = GetShortPathNameW(folder.c_str(), shortPath, MAX_PATH);
+    ASSERT_GT(n, 0u);
+    std::wstring shortForm(shortPath, n);
+    ASSERT_NE(UpperCase(shortForm), UpperCase(folder)) << "the system has no short name for it";
+    EXPECT_EQ(UpperCase(LongPathForm(shortForm)), UpperCase(folder));
+    EXPECT_EQ(LongPathForm(shortForm).back(), L'\\');
+    std::wstring file = shortForm.substr(0, shortForm.size() - 1);
+    EXPECT_EQ(UpperCase(LongPathForm(file)), UpperCase(folder.substr(0, folder.size() - 1))) << "no backslash added";
+    EXPECT_EQ(LongPathForm(folder), folder);
+    EXPECT_EQ(LongPathForm(folder + L"missing\\"), folder + L"missing\\") << "nothing there: the path as it is";
+
+    // The Program Files folders in their short form are under themselves.
+    for (const std::wstring& programFiles : {ProgramFilesFolder(), ProgramFilesX86Folder()}) {
+        n = GetShortPathNameW(programFiles.c_str(), shortPath, MAX_PATH);
+        ASSERT_GT(n, 0u) << programFiles;
+        std::wstring shortProgramFiles(shortPath, n);
+        EXPECT_NE(UpperCase(shortProgramFiles), UpperCase(programFiles)) << "blanks have no place in 8.3 names";
+        EXPECT_EQ(SettingsDirectoryFor(LongPathForm(shortProgramFiles) + L"Vantrel\\", ProgramFilesFolder(),
+                                       ProgramFilesX86Folder(), AppDataFolder()),
+                  AppDataFolder() + L"Vantrel\\")
+            << shortProgramFiles;
+    }
 }
 
 TEST_F(Settings, AProgramOutsideProgramFilesKeepsItsSettingsBesideItself) {
@@ -364,6 +404,80 @@ TEST_F(Settings, AFailedSaveLeavesTheOldFileAsItWas) {
         EXPECT_EQ(FileSize(File() + L".tmp"), -1) << c.what << ": no temporary file is left";
         EXPECT_EQ(currentSettings.beep, 0) << "the new settings stay in force";
     }
+}
+
+// Windows creates no file anew over a read-only one, nor over a hidden or
+// system one unless the new file is to have those attributes too; Wine
+// creates it anyway.
+HANDLE WINAPI CreateFileAsWindows(LPCWSTR name, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE model) {
+    DWORD existing = GetFileAttributesW(name);
+    if (existing != INVALID_FILE_ATTRIBUTES && !(existing & FILE_ATTRIBUTE_DIRECTORY) &&
+        (disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING)) {
+        DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        if ((existing & FILE_ATTRIBUTE_READONLY) || (flags & kept) != kept) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    return CreateFileW(name, access, share, security, disposition, flags, model);
+}
+
+struct FileCreationAsWindows {
+    FileCreationAsWindows() { SetCreateFileFunction(CreateFileAsWindows); }
+    ~FileCreationAsWindows() { SetCreateFileFunction(nullptr); }
+};
+
+// A save that crashed half-way leaves its temporary file behind; the next
+// save must get past it whatever its attributes.
+TEST_F(Settings, ALeftoverTemporaryFileDoesNotBlockSaving) {
+    FileCreationAsWindows windows;
+    const struct {
+        const char* what;
+        DWORD attributes;
+    } cases[] = {
+        {"plain", FILE_ATTRIBUTE_NORMAL},
+        {"hidden", FILE_ATTRIBUTE_HIDDEN},
+        {"read-only", FILE_ATTRIBUTE_READONLY},
+        {"hidden and read-only", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+        {"system", FILE_ATTRIBUTE_SYSTEM},
+    };
+    const std::wstring leftover = File() + L".tmp";
+    for (const auto& c : cases) {
+        WriteBytes(File(), "old settings\r\n");
+        WriteBytes(leftover, "half a save", c.attributes);
+        ReadSettingsIn(folder);
+        currentSettings.beep = 0;
+        recordedBoxes.clear();
+        SaveSettings();
+        EXPECT_TRUE(recordedBoxes.empty()) << c.what;
+        EXPECT_EQ(ReadBytes(File()), SettingsFileText(currentSettings)) << c.what;
+        EXPECT_EQ(GetFileAttributesW(File().c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u) << c.what;
+        EXPECT_EQ(FileSize(leftover), -1) << c.what;
+    }
+}
+
+TEST_F(Settings, ALeftoverTemporaryFileThatIsHeldOpenFailsTheSave) {
+    FileCreationAsWindows windows;
+    const std::wstring leftover = File() + L".tmp";
+    WriteBytes(File(), "old settings\r\n");
+    WriteBytes(leftover, "half a save", FILE_ATTRIBUTE_READONLY);
+    ReadSettingsIn(folder);
+    currentSettings.beep = 0;
+    HANDLE held = CreateFileW(leftover.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    SaveSettings();
+    CloseHandle(held);
+    ExpectBox(L"Can't write file");
+    EXPECT_EQ(ReadBytes(File()), "old settings\r\n");
+    EXPECT_NE(GetFileAttributesW(leftover.c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << "its attributes are put back";
+
+    // Once let go, the next save gets past it.
+    recordedBoxes.clear();
+    SaveSettings();
+    EXPECT_TRUE(recordedBoxes.empty());
+    EXPECT_EQ(ReadBytes(File()), SettingsFileText(currentSettings));
+    EXPECT_EQ(FileSize(leftover), -1);
 }
 
 // --- The record ------------------------------------------------------------

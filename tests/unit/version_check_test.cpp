@@ -193,8 +193,6 @@ TEST_F(VersionCheck, AnswersOfTheServerGiveTheirResults) {
         {"a newer version", HttpReply("200 OK", "1.03", ""), 2, L"1.03"},
         {"an older version", HttpReply("200 OK", "1.01", ""), 3, L"1.01"},
         {"gzip", HttpReply("200 OK", gzipped, "Content-Encoding: gzip\r\n"), 2, L"1.03"},
-        {"404 whose body is a version", HttpReply("404 Not Found", "1.10", ""), 2, L"1.10"},
-        {"404 page", HttpReply("404 Not Found", "<h1>Not Found</h1>", ""), 1, L""},
         {"16 bytes with a zero byte", HttpReply("200 OK", std::string("1.03\0abcdefghijk", 16), ""), 2, L"1.03"},
         {"17 bytes", HttpReply("200 OK", "1.02" + std::string(13, ' '), ""), 1, L""},
         {"empty", HttpReply("200 OK", "", ""), 1, L""},
@@ -205,6 +203,37 @@ TEST_F(VersionCheck, AnswersOfTheServerGiveTheirResults) {
     };
     for (const Case& c : cases) {
         std::wstring home = Serve(c.reply);
+        remoteVersion = L"stale";
+        EXPECT_EQ(CheckForNewVersion(home), c.result) << c.name;
+        EXPECT_EQ(remoteVersion, c.version) << c.name;
+    }
+}
+
+TEST_F(VersionCheck, AnAnswerThatIsNoSuccessIsAFailedDownload) {
+    // A home page without the version file answers 404 with a short page of
+    // its own; that text is no version.
+    auto redirectTo = [](std::string final) {
+        return [final](SOCKET client, const std::string& request) {
+            if (request.rfind("GET /vantrel.vsn ", 0) == 0)
+                SendAll(client, HttpReply("302 Found", "", "Location: /moved/vantrel.vsn\r\n"));
+            else
+                SendAll(client, final);
+        };
+    };
+    struct Case {
+        const char* name;
+        LoopbackAnswer answer;
+        int result;
+        std::wstring version;
+    } cases[] = {
+        {"404 whose body is a version", Reply(HttpReply("404 Not Found", "1.10", "")), 1, L""},
+        {"404 page", Reply(HttpReply("404 Not Found", "Not Found", "")), 1, L""},
+        {"500", Reply(HttpReply("500 Internal Server Error", "1.03", "")), 1, L""},
+        {"a redirect to a 404", redirectTo(HttpReply("404 Not Found", "1.10", "")), 1, L""},
+        {"a 200 after a redirect", redirectTo(HttpReply("200 OK", "1.10", "")), 2, L"1.10"},
+    };
+    for (const Case& c : cases) {
+        std::wstring home = Serve(c.answer);
         remoteVersion = L"stale";
         EXPECT_EQ(CheckForNewVersion(home), c.result) << c.name;
         EXPECT_EQ(remoteVersion, c.version) << c.name;

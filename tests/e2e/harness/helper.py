@@ -282,8 +282,13 @@ class Helper:
         return self.run("locale")
 
     def folders(self):
-        """appdata, local_appdata, program_files, profile, windows (Windows paths)."""
+        """appdata, local_appdata, program_files, program_files_x86, profile, windows
+        (Windows paths)."""
         return self.run("folders")
+
+    def short_path(self, path):
+        """The 8.3 form of an existing Windows path (GetShortPathNameW)."""
+        return self.run("short-path", path).path
 
     # -- registry --------------------------------------------------------------
 

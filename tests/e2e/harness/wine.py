@@ -474,7 +474,7 @@ class Installation:
     Paths: ``windows_dir`` / ``unix_dir`` (the folder), ``exe`` (Windows path of
     Vantrel.exe), ``settings_file`` / ``settings_path`` (Windows / Unix path of
     Vantrel.ini: in the folder, or in %APPDATA%\\Vantrel\\ when the folder lies
-    under Program Files), ``lang_dir`` and ``doc_dir`` (Unix).
+    under either Program Files folder), ``lang_dir`` and ``doc_dir`` (Unix).
     """
 
     def __init__(self, prefix, windows_dir):
@@ -487,8 +487,10 @@ class Installation:
 
     @property
     def under_program_files(self):
-        program_files = self.prefix.folders.program_files.rstrip("\\").lower() + "\\"
-        return self.windows_dir.lower().startswith(program_files)
+        """Under either Program Files folder (of 64-bit or of 32-bit programs)."""
+        folders = self.prefix.folders
+        return any(self.windows_dir.lower().startswith(folder.rstrip("\\").lower() + "\\")
+                   for folder in (folders.program_files, folders.program_files_x86))
 
     @property
     def settings_dir(self):

@@ -54,6 +54,7 @@ int ProcessesCommand(const Args& args);
 int SettleCommand(const Args& args);
 int LocaleCommand(const Args& args);
 int FoldersCommand(const Args& args);
+int ShortPathCommand(const Args& args);
 
 // registry.cpp
 int RegGetCommand(const Args& args);

@@ -35,6 +35,7 @@ const Command commands[] = {
     {L"processes", ProcessesCommand, L"processes"},
     {L"locale", LocaleCommand, L"locale"},
     {L"folders", FoldersCommand, L"folders"},
+    {L"short-path", ShortPathCommand, L"short-path PATH  (its 8.3 form)"},
     {L"reg-get", RegGetCommand, L"reg-get KEY NAME"},
     {L"reg-key", RegKeyCommand, L"reg-key KEY"},
     {L"reg-set", RegSetCommand, L"reg-set KEY NAME TYPE VALUE..."},

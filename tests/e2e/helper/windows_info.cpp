@@ -463,7 +463,17 @@ int FoldersCommand(const Args&) {
     PrintLine(JsonObject({{"appdata", folder(CSIDL_APPDATA)},
                           {"local_appdata", folder(CSIDL_LOCAL_APPDATA)},
                           {"program_files", folder(CSIDL_PROGRAM_FILES)},
+                          {"program_files_x86", folder(CSIDL_PROGRAM_FILESX86)},
                           {"profile", folder(CSIDL_PROFILE)},
                           {"windows", folder(CSIDL_WINDOWS)}}));
+    return 0;
+}
+
+int ShortPathCommand(const Args& args) {
+    if (args.size() != 1) return Fail(L"expected a path");
+    wchar_t path[MAX_PATH] = L"";
+    DWORD n = GetShortPathNameW(args[0].c_str(), path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return Fail(L"no short form of " + args[0]);
+    PrintLine(JsonObject({{"path", JsonText(path)}}));
     return 0;
 }
