@@ -13,9 +13,8 @@ import time
 import pytest
 
 from harness import wait_until
-from steps import TITLE, settings_file_text, wait_settings_window
+from steps import OWNER_LINE, TITLE, settings_file_text, wait_settings_window
 
-OWNER_LINE = "\u00a9 2026 Vantrel team"
 NOTIFY_ICON_SETTINGS = r"HKCU\Control Panel\NotifyIconSettings"
 NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_SETVERSION = 0, 1, 2, 4
 WM_UPDATEUISTATE = 0x128
@@ -117,6 +116,22 @@ def test_second_start_with_settings_brings_the_first_window_to_the_front(running
     assert not [c for c in calls if c.function in ("Shell_NotifyIconW", "MessageBoxW")]
     assert first.running()
     assert len(display.tray_icons()) == 2
+
+
+def test_a_hand_over_after_which_the_window_stays_hidden_gives_the_notice_with_the_hint(vantrel, display, helper):
+    # A running instance's window that does not come up when asked.
+    vantrel.write_settings(SETTINGS)
+    stand_in = helper.hidden_window(TITLE)
+    second = vantrel.start("/settings", relay=["user32.IsWindowVisible"], name="second")
+    balloon = wait_until(lambda: balloons(helper) and balloons(helper)[0], timeout=20, message="a balloon notice")
+    text = words(display.ocr(tuple(balloon.rect)))
+    assert second.wait(20) == 0
+
+    assert stand_in.events(), "the program tried to show the window"
+    visible = [c for c in second.relay_calls("IsWindowVisible") if c.args == [stand_in.hwnd]]
+    assert visible and visible[-1].retval == 0
+    assert "already running" in text, text
+    assert "right click" in text, text
 
 
 def test_settings_as_the_first_start_shows_the_settings_window(vantrel, display, helper):
