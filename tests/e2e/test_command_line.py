@@ -123,8 +123,12 @@ def test_a_hand_over_after_which_the_window_stays_hidden_gives_the_notice_with_t
     vantrel.write_settings(SETTINGS)
     stand_in = helper.hidden_window(TITLE)
     second = vantrel.start("/settings", relay=["user32.IsWindowVisible"], name="second")
-    balloon = wait_until(lambda: balloons(helper) and balloons(helper)[0], timeout=20, message="a balloon notice")
-    text = words(display.ocr(tuple(balloon.rect)))
+
+    def notice():
+        shown = balloons(helper)
+        return shown and (seen := words(display.ocr(tuple(shown[0].rect)))) and "running" in seen and seen
+    # Read once the notice is painted; it shows for about three seconds.
+    text = wait_until(notice, timeout=20, interval=0.2, message="the notice read off the screen")
     assert second.wait(20) == 0
 
     assert stand_in.events(), "the program tried to show the window"

@@ -278,6 +278,9 @@ def test_while_the_window_shows_a_right_click_opens_no_menu(start, helper):
 
 
 def test_help_opens_the_page_of_the_current_language_from_the_program_folder(start, vantrel, prefix):
+    # Windows ties .htm files to the browser; this Wine prefix has the
+    # browser's class but not the tie.
+    prefix.reg_set(r"HKLM\Software\Classes\.htm", "", "htmlfile")
     session = start(settings_text())
     doc = vantrel.windows_dir.rstrip("\\").replace("\\", "/").lower() + "/doc/"
 
