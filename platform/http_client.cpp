@@ -39,21 +39,40 @@ size_t KeepBody(char* data, size_t size, size_t count, void* target) {
     return n;
 }
 
+HttpOptionObserver optionObserver = nullptr;
+
+void SetNumber(CURL* curl, CURLoption option, long value) {
+    CURLcode result = curl_easy_setopt(curl, option, value);
+    if (optionObserver) optionObserver({static_cast<int>(option), value, std::string(), static_cast<int>(result)});
+}
+
+void SetText(CURL* curl, CURLoption option, const char* value) {
+    CURLcode result = curl_easy_setopt(curl, option, value);
+    if (optionObserver) optionObserver({static_cast<int>(option), 0, value, static_cast<int>(result)});
+}
+
 void RunTransfer(Transfer& transfer) {
     CURL* curl = curl_easy_init();
     if (!curl) return;
-    curl_easy_setopt(curl, CURLOPT_URL, transfer.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(HttpMaxRedirects));
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, HttpUserAgent);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, transfer.connectTimeout);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(HttpTransferTimeout));
-    // Peer and host-name checks stay at libcurl's default (on). Schannel's
-    // revocation check fails outright when the revocation server cannot be
-    // reached; best effort keeps that from failing every check offline.
-    curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+    SetText(curl, CURLOPT_URL, transfer.url.c_str());
+    // Only the web: no file:// or other scheme, also not through a redirect.
+    SetText(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    SetText(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    SetNumber(curl, CURLOPT_NOSIGNAL, 1L);
+    SetNumber(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    SetNumber(curl, CURLOPT_MAXREDIRS, static_cast<long>(HttpMaxRedirects));
+    SetText(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
+    SetText(curl, CURLOPT_USERAGENT, HttpUserAgent);
+    SetNumber(curl, CURLOPT_CONNECTTIMEOUT_MS, transfer.connectTimeout);
+    SetNumber(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(HttpTransferTimeout));
+    // libcurl's defaults, set all the same so that they are seen to hold:
+    // the server's certificate is checked, and so is its name in it.
+    SetNumber(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    SetNumber(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Schannel's revocation check fails outright when the revocation server
+    // cannot be reached; best effort keeps that from failing every check
+    // offline.
+    SetNumber(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, KeepBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     transfer.code = curl_easy_perform(curl);
@@ -105,6 +124,8 @@ void HttpEnd() {
 }
 
 void HttpSetConnectTimeout(int milliseconds) { connectTimeout = milliseconds; }
+
+void SetHttpOptionObserver(HttpOptionObserver observer) { optionObserver = observer; }
 
 HttpMemory* HttpDownloadToMemory(const std::wstring& url) {
     Transfer transfer;

@@ -26,6 +26,17 @@ size_t HttpMemorySize(const HttpMemory* memory);
 const unsigned char* HttpMemoryData(const HttpMemory* memory);
 void HttpFreeMemory(HttpMemory* memory);
 
+// Test seam: sees each number or text option that a transfer sets, on the
+// transfer's thread, with libcurl's answer to it; nullptr for none.
+struct HttpOptionSet {
+    int option;          // a CURLoption
+    long number;         // for a number option
+    std::string text;    // for a text option
+    int result;          // the CURLcode that setting it gave
+};
+using HttpOptionObserver = void (*)(const HttpOptionSet& set);
+void SetHttpOptionObserver(HttpOptionObserver observer);
+
 inline constexpr size_t HttpKeptBytes = 17;
 // Limits of a whole transfer and of the redirects followed.
 inline constexpr int HttpTransferTimeout = 15000;

@@ -90,9 +90,10 @@ static void ShowAboutWithResult(int result) {
     std::wstring message = UpdateCheckMessage(result);
     aboutLinkNumber = OpenAboutWindow(LangString(L"About", L"MenuSysTray"), LangString(L"Description", L"General"),
                                       LangString(L"Freeware", L"General"), currentSettings.home, message);
-    // Only a window that opened keeps the tray menu closed; after the error
-    // box the menu stays usable.
-    if (WindowExists(AboutWindow)) menuAllowed = 0;
+    // Only a window that opened keeps the tray menu closed. A failed open
+    // has also closed the window that showed before, as its OK would have:
+    // after the error box the menu is usable again.
+    menuAllowed = WindowExists(AboutWindow) ? 0 : 1;
 }
 
 static void RunFlow(UpdateFlow flow) {

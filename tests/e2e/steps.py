@@ -6,6 +6,8 @@ text, the settings window, and a started Vantrel with its tray menu.
 from harness import wait_until
 
 TITLE = "Vantrel 1.02 (x64)"
+# The owner line of the About window and the usage message.
+OWNER_LINE = "\u00a9 2026 Vantrel team"
 # The toolkit gives control number n the child-window id n + 100.
 CONTROL_ID_BASE = 100
 # The tray menu's items from the top (Quit, after a separator, is last):
@@ -35,6 +37,19 @@ def settings_file_text(*, language="English", icons="Dark", num_lock=True, caps_
             f"Language = {language}\nIcons = {icons}\nMonitorNumLock = {words[num_lock]}\n"
             f"MonitorCapsLock = {words[caps_lock]}\nShowStatusOnlyWhenOn = {words[show_status]}\n"
             f"Beep = {words[beep]}\nCheckForUpdate = {words[update]}\n")
+
+
+def wait_loop_turn(process, timeout=20):
+    """Waits for a Beep(20, 1) that the program asks for after now (relay
+    "kernel32.Beep"): the start-up's last step before its event loop, then
+    the 5-second key check. Posted events come off the queue before a timer
+    tick, so once it shows, every action taken before the call has been
+    handled."""
+    def short_beeps():
+        return [c for c in process.relay_calls("Beep") if c.dll == "kernel32" and c.args[:2] == [0x14, 1]]
+    seen = len(short_beeps())
+    return wait_until(lambda: len(short_beeps()) > seen, timeout=timeout, interval=0.2,
+                      message="a turn of the event loop (Beep(20, 1))")
 
 
 def wait_settings_window(helper, timeout=20):

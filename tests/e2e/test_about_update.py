@@ -9,28 +9,19 @@ held up and count once the check is done.
 """
 
 import functools
-import re
 import time
-from pathlib import Path
 
 import pytest
 
-from harness import wait_until
-from steps import CONTROL_ID_BASE, TITLE, RunningVantrel, language_texts, settings_file_text
+from harness import stalled_port, wait_until
+from steps import (CONTROL_ID_BASE, OWNER_LINE, TITLE, RunningVantrel, language_texts, settings_file_text,
+                   wait_loop_turn)
 
-REPO = Path(__file__).resolve().parents[2]
 # The About window's OK button is control 0, its other controls get numbers
 # from 1000.
 OK_ID = CONTROL_ID_BASE
 USER_AGENT = "Mozilla/5.0 Gecko/41.0 Firefox/41.0"
 TRIANGLE = "\u23f5"
-
-
-def owner_line():
-    """The owner line as the program has it (indicator/program.h)."""
-    source = (REPO / "indicator" / "program.h").read_text(encoding="utf-8")
-    literal = re.search(r'OwnerLine\s*=\s*L"((?:[^"\\]|\\.)*)"', source)[1]
-    return re.sub(r"\\u([0-9A-Fa-f]{4})", lambda m: chr(int(m[1], 16)), literal)
 
 
 def settings_text(home, update=False, beep=False):
@@ -96,7 +87,7 @@ def test_about_from_the_menu_shows_the_program_the_link_and_the_new_version(star
     assert window.text == "About ..."
     controls = session.controls(hwnd)
     texts = [c.text for c in controls if c.cls.lower() != "static" or c.text]
-    assert texts == [TITLE, session.texts[("General", "Description")], owner_line(),
+    assert texts == [TITLE, session.texts[("General", "Description")], OWNER_LINE,
                      session.texts[("General", "Freeware")], home,
                      TRIANGLE + "There is the new version 1.03.", "OK"]
     ok = next(c for c in controls if c.id == OK_ID)
@@ -210,6 +201,19 @@ def test_a_home_page_without_the_version_file_gives_no_version(start, http_serve
     assert TRIANGLE + "Error reading version information." in texts, texts
 
 
+@pytest.mark.time_limit(120)
+def test_against_a_server_that_takes_no_connection_the_check_gives_up_after_five_seconds(start):
+    with stalled_port() as stalled:
+        session = start(settings_text(stalled.url("/")))
+        session.choose_from_menu("About")
+        chosen = time.monotonic()
+        hwnd = session.wait_about(timeout=40)
+        waited = time.monotonic() - chosen
+    assert TRIANGLE + "Error reading version information." in [c.text for c in session.controls(hwnd)]
+    # The connect time-out, not the 15-second limit of the whole transfer.
+    assert 4 <= waited < 10, waited
+
+
 def test_a_startup_check_against_a_newer_version_opens_the_window(start, http_server):
     http_server.route("/vantrel.vsn", body=b"1.10")
     session = start(settings_text(http_server.url("/"), update=True))
@@ -220,9 +224,10 @@ def test_a_startup_check_against_a_newer_version_opens_the_window(start, http_se
 
 def test_a_startup_check_against_the_current_version_shows_nothing(start, http_server):
     http_server.route("/vantrel.vsn", body=b"1.02")
-    session = start(settings_text(http_server.url("/"), update=True))
+    session = start(settings_text(http_server.url("/"), update=True), relay=["kernel32.Beep"])
     http_server.wait_requests(1)
-    time.sleep(3)
+    # The start-up's closing beep request follows the check.
+    wait_loop_turn(session.process)
     assert not session.vantrel.windows(title=session.caption), "no About window, not even a hidden one"
     # The tray menu opens: nothing blocks it.
     session.open_menu()

@@ -13,9 +13,8 @@ import time
 import pytest
 
 from harness import wait_until
-from steps import TITLE, RunningVantrel, settings_file_text, wait_settings_window
+from steps import OWNER_LINE, TITLE, RunningVantrel, settings_file_text, wait_settings_window
 
-OWNER_LINE = "\u00a9 2026 Vantrel team"
 NOTIFY_ICON_SETTINGS = r"HKCU\Control Panel\NotifyIconSettings"
 NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_SETVERSION = 0, 1, 2, 4
 WM_UPDATEUISTATE = 0x128
@@ -150,6 +149,26 @@ def test_a_second_start_passes_over_the_quit_question_of_the_first(vantrel, disp
     helper.press_button(box.hwnd, "No")
     time.sleep(1)
     assert first.process.running()
+
+
+def test_a_hand_over_after_which_the_window_stays_hidden_gives_the_notice_with_the_hint(vantrel, display, helper):
+    # A running instance's window that does not come up when asked.
+    vantrel.write_settings(SETTINGS)
+    stand_in = helper.hidden_window(TITLE)
+    second = vantrel.start("/settings", relay=["user32.IsWindowVisible"], name="second")
+
+    def notice():
+        shown = balloons(helper)
+        return shown and (seen := words(display.ocr(tuple(shown[0].rect)))) and "running" in seen and seen
+    # Read once the notice is painted; it shows for about three seconds.
+    text = wait_until(notice, timeout=20, interval=0.2, message="the notice read off the screen")
+    assert second.wait(20) == 0
+
+    assert stand_in.events(), "the program tried to show the window"
+    visible = [c for c in second.relay_calls("IsWindowVisible") if c.args == [stand_in.hwnd]]
+    assert visible and visible[-1].retval == 0
+    assert "already running" in text, text
+    assert "right click" in text, text
 
 
 def test_settings_as_the_first_start_shows_the_settings_window(vantrel, display, helper):

@@ -7,12 +7,12 @@ tray menu offers Quit, which asks first.
 """
 
 import re
-import time
 
 import pytest
 
 from harness import WaitTimeout, wait_until
 from harness.pictures import key_of
+from steps import wait_loop_turn
 
 TITLE = "Vantrel 1.02 (x64)"
 RELAY = ["kernel32.Beep", "shell32.Shell_NotifyIconW"]
@@ -150,7 +150,7 @@ def test_holding_caps_lock_changes_its_icon_once(indicator):
     indicator.helper.key_up("caps_lock")
     assert indicator.wait_change_beeps(1) == [(2000, 300)]
     indicator.wait_shows("Dark_Caps_on", "Dark_Num_off")
-    time.sleep(1.5)
+    wait_loop_turn(indicator.process)
     assert indicator.change_beeps() == [(2000, 300)]
     modifies = [c for c in indicator.shell_calls() if c.args[0] == NIM_MODIFY][modifies_before:]
     assert len(modifies) == 2, "one image and one tooltip"
@@ -276,7 +276,7 @@ def test_quit_asks_and_no_keeps_it_running_yes_ends_it_without_an_icon(indicator
     assert box.text == "Quit program?"
     assert box.buttons == ["&Yes", "&No"]
     indicator.helper.press_button(box.hwnd, "No")
-    time.sleep(1)
+    wait_loop_turn(indicator.process)
     assert indicator.process.running()
     assert len(display.tray_icons()) == 2
 

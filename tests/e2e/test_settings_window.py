@@ -14,7 +14,7 @@ import pytest
 
 from harness import wait_until
 from harness.pictures import theme_of
-from steps import CONTROL_ID_BASE, TITLE, RunningVantrel, language_texts, settings_file_text
+from steps import CONTROL_ID_BASE, TITLE, RunningVantrel, language_texts, settings_file_text, wait_loop_turn
 
 HOME = "http://127.0.0.1:9/"
 
@@ -200,11 +200,11 @@ def test_deutsch_and_ok_relabel_the_menu_the_window_and_the_tooltips(start, vant
 
 
 def test_ok_with_nothing_changed_writes_no_file(start, vantrel):
-    session = start()
+    session = start(relay=["kernel32.Beep"])
     session.open_settings()
     session.click(OK_BUTTON)
     session.wait_hidden()
-    time.sleep(1)
+    wait_loop_turn(session.process)
     assert vantrel.read_settings() is None
     assert not list(vantrel.unix_dir.glob("*.ini"))
 
@@ -215,7 +215,7 @@ def test_unchecking_both_lock_keys_checks_the_clicked_one_again_with_a_beep(star
 
     session.click(CAPS_LOCK_BOX)  # Num Lock still monitored: accepted
     assert not session.control(CAPS_LOCK_BOX).checked
-    time.sleep(0.5)
+    wait_loop_turn(session.process)
     assert not [c for c in session.process.relay_calls("Beep") if c.args[:2] == [2000, 300]]
 
     session.click(NUM_LOCK_BOX)
@@ -228,7 +228,7 @@ def test_unchecking_both_lock_keys_checks_the_clicked_one_again_with_a_beep(star
 @pytest.mark.parametrize("how", ["return on cancel", "escape", "close box"])
 def test_cancelling_keeps_the_settings(start, vantrel, helper, how):
     before = settings_text(beep=True)
-    session = start(before)
+    session = start(before, relay=["kernel32.Beep"])
     session.open_settings()
     session.click(BEEP_BOX)
     assert not session.control(BEEP_BOX).checked
@@ -241,7 +241,7 @@ def test_cancelling_keeps_the_settings(start, vantrel, helper, how):
     else:
         helper.close(session.hwnd)
     session.wait_hidden()
-    time.sleep(1)
+    wait_loop_turn(session.process)
     assert vantrel.read_settings().replace("\r\n", "\n") == before
 
     # Shown again, the window holds the settings, not the cancelled change.
@@ -295,3 +295,28 @@ def test_under_either_program_files_folder_ok_saves_in_the_roaming_folder(vantre
     assert "Icons = Light\r\n" in saved.read_bytes().decode("utf-8-sig")
     assert not list(vantrel.unix_dir.glob("*.ini")), "nothing beside the program"
     assert not vantrel.windows(cls="#32770"), "no write error"
+
+
+def test_help_opens_the_page_of_the_current_language_from_the_program_folder(start, vantrel, prefix):
+    # Windows ties .htm files to the browser; this Wine prefix has the
+    # browser's class but not the tie.
+    prefix.reg_set(r"HKLM\Software\Classes\.htm", "", "htmlfile")
+    session = start(settings_text())
+    doc = vantrel.windows_dir.rstrip("\\").replace("\\", "/").lower() + "/doc/"
+
+    def opened(count):
+        return wait_until(lambda: len(prefix.opened_documents()) >= count and prefix.opened_documents(),
+                          timeout=20, message=f"{count} help page(s) opened")
+
+    session.choose_from_menu("Help")
+    assert opened(1)[-1].lower().endswith(doc + "vantrel_en.htm")
+
+    session.open_settings()
+    items = session.control(LANGUAGE_COMBO).items
+    session.select(LANGUAGE_COMBO, items.index("Deutsch"))
+    session.click(OK_BUTTON)
+    session.wait_hidden()
+    session.choose_from_menu("Help")
+    documents = opened(2)
+    assert len(documents) == 2, documents
+    assert documents[-1].lower().endswith(doc + "vantrel_de.htm"), documents

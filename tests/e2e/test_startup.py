@@ -5,7 +5,7 @@ from pathlib import Path
 
 import pytest
 
-from steps import wait_settings_window
+from steps import wait_loop_turn, wait_settings_window
 
 
 def cpu_ticks(pid):
@@ -20,7 +20,8 @@ def test_a_plain_start_waits_in_its_event_loop_with_the_hidden_settings_window(v
     assert not window.visible
     # The start-up's last step before the loop is the 20 Hz request.
     program.wait_relay_calls("Beep", where=lambda call: call.args[:2] == [0x14, 1], timeout=20)
-    time.sleep(1)
+    # The first tick of the key check: the loop runs and has ended nothing.
+    wait_loop_turn(program)
     assert program.running()
     assert helper.message_boxes() == []
 

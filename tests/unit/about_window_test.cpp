@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,18 +84,6 @@ LoadIconWithScaleDownFunction SystemIconLoader() {
                   : nullptr;
 }
 
-// Keeps windows of one class from being created (CreateWindowEx fails).
-const wchar_t* blockedClass = nullptr;
-HHOOK creationBlocker = nullptr;
-LRESULT CALLBACK BlockCreation(int code, WPARAM wParam, LPARAM lParam) {
-    if (code == HCBT_CREATEWND && blockedClass) {
-        auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
-        LPCWSTR name = create->lpcs->lpszClass;
-        if (!IS_INTRESOURCE(name) && lstrcmpiW(name, blockedClass) == 0) return 1;
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
 class About : public testing::Test {
 protected:
     void SetUp() override {
@@ -104,9 +93,7 @@ protected:
         DrainEvents();
     }
     void TearDown() override {
-        if (creationBlocker) UnhookWindowsHookEx(creationBlocker);
-        creationBlocker = nullptr;
-        blockedClass = nullptr;
+        blocker.reset();
         CloseAboutWindow();
         loadIconWithScaleDown = savedLoader;
         aboutLinkNumber = 0;
@@ -122,15 +109,13 @@ protected:
                                LangString(L"Freeware", L"General"), home, message);
         return link;
     }
-    void Block(const wchar_t* className) {
-        blockedClass = className;
-        creationBlocker = SetWindowsHookExW(WH_CBT, BlockCreation, nullptr, GetCurrentThreadId());
-    }
+    void Block(const wchar_t* className) { blocker = std::make_unique<WindowCreationBlocker>(className); }
     HWND Window() const { return WindowHandle(AboutWindow); }
 
     MessageBoxRecorder recorder;
     LoadIconWithScaleDownFunction savedLoader = nullptr;
     int link = 0;
+    std::unique_ptr<WindowCreationBlocker> blocker;
 };
 
 }  // namespace

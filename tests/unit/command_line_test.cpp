@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "indicator/command_line.h"
+#include "indicator/main.h"
 #include "indicator/program.h"
 #include "language/language_table.h"
+#include "platform/message_box.h"
 #include "platform/parameters.h"
 #include "platform/tray_icons.h"
 #include "platform/windows.h"
@@ -63,12 +65,37 @@ TEST(CommandLineDecision, FollowsTheTable) {
     }
 }
 
-// The whole way from a command line to the outcome, as HandleCommandLine
-// takes it: the count, and the first parameter only when it is the only one.
-CommandLineOutcome DecideLine(const std::wstring& line, bool instanceRuns) {
-    std::vector<std::wstring> parameters = SplitParameters(line);
-    int count = parameters.empty() ? 0 : static_cast<int>(parameters.size() - 1);
-    return DecideCommandLine(count, count == 1 ? parameters[1] : L"", instanceRuns);
+// The other half of the next test: HandleCommandLine in a process of its
+// own, with message boxes and tray calls reported instead of made.
+int ReportBox(const std::wstring&, const std::wstring&, unsigned) {
+    ChildReport(L"message box");
+    return IDOK;
+}
+
+BOOL WINAPI ReportTrayAdd(DWORD message, PNOTIFYICONDATAW) {
+    if (message == NIM_ADD) ChildReport(L"notice");
+    return FALSE;  // the notice then ends at once
+}
+
+TEST(CommandLineInAChild, ReportsWhatHandleCommandLineDid) {
+    if (!RunningAsAChild()) GTEST_SKIP() << "runs when the next test starts this program again";
+    moduleInstance = GetModuleHandleW(nullptr);
+    LoadBuiltInTexts();
+    SetMessageBoxHook(ReportBox);
+    SetTrayShellFunction(ReportTrayAdd);
+    ResetParameters();
+    HandleCommandLine();
+    ChildReport(openSettingsAtStart ? L"returned, settings at start" : L"returned");
+}
+
+// What a child's report and the window of the stand-in instance tell.
+CommandLineOutcome OutcomeOf(const std::vector<std::wstring>& report, bool instanceWindowShown) {
+    if (report == std::vector<std::wstring>{L"returned"}) return StartUpGoesOn;
+    if (report == std::vector<std::wstring>{L"returned, settings at start"}) return SettingsAtStart;
+    if (report == std::vector<std::wstring>{L"message box"}) return UsageMessage;
+    if (report == std::vector<std::wstring>{L"notice"} && !instanceWindowShown) return InstanceNotice;
+    if (report.empty() && instanceWindowShown) return HandOverToInstance;
+    return static_cast<CommandLineOutcome>(-1);
 }
 
 struct LineCase {
@@ -94,13 +121,21 @@ TEST(CommandLineDecision, CommandLinesGiveTheirOutcome) {
         {L" /settings /settings", UsageMessage, InstanceNotice},
         {L" \"/settings\"x", UsageMessage, InstanceNotice},
     };
-    for (const std::wstring& program : {std::wstring(L"C:\\vantrel\\Vantrel.exe"),
-                                        std::wstring(L"\"C:\\Program Files\\Vantrel\\Vantrel.exe\"")}) {
-        for (const LineCase& c : cases) {
-            std::wstring line = program + c.arguments;
-            std::string shown(line.begin(), line.end());
-            EXPECT_STREQ(OutcomeName(DecideLine(line, false)), OutcomeName(c.alone)) << shown;
-            EXPECT_STREQ(OutcomeName(DecideLine(line, true)), OutcomeName(c.withInstance)) << shown;
+    ASSERT_EQ(FindWindowW(nullptr, ProgramTitle), nullptr) << "another window carries the program's title";
+    for (const LineCase& c : cases) {
+        for (bool instance : {false, true}) {
+            // The running instance: a hidden window with the program's title.
+            if (instance) {
+                ASSERT_TRUE(OpenWindow(SettingsWindow, ProgramTitle, 280, 280, WindowHidden));
+            }
+            std::vector<std::wstring> report =
+                RunTestInAChild("CommandLineInAChild.ReportsWhatHandleCommandLineDid", c.arguments);
+            bool shown = instance && WindowVisible(SettingsWindow);
+            CloseWindow(SettingsWindow);
+            std::string shownLine(c.arguments.begin(), c.arguments.end());
+            EXPECT_STREQ(OutcomeName(OutcomeOf(report, shown)), OutcomeName(instance ? c.withInstance : c.alone))
+                << "arguments \"" << shownLine << "\", instance " << instance << ", report "
+                << testing::PrintToString(report);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include "indicator/event_loop.h"
 #include "indicator/program.h"
+#include "indicator/settings.h"
 #include "language/language_table.h"
 #include "platform/controls.h"
 #include "platform/events.h"
@@ -15,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/windows.h"
 #include "test_support.h"
+#include "update/about_window.h"
 
 namespace {
 
@@ -107,10 +109,89 @@ TEST_F(EventLoop, ActivationWhileTheAboutWindowExistsLeavesTheMenuFlag) {
     EXPECT_EQ(menuAllowed, 1);
 }
 
-TEST_F(EventLoop, ARightClickOpensNoMenuWhileAWindowShows) {
+namespace {
+
+// Set by the timer that runs inside the menu's own message loop.
+bool menuShowed = false;
+
+void CALLBACK EndTheMenu(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu && IsWindowVisible(menu) && GetWindowThreadProcessId(menu, nullptr) == GetCurrentThreadId())
+        menuShowed = true;
+    EndMenu();
+}
+
+// A right click on the Num Lock icon as the loop dispatches it; true when
+// the tray menu opened. A timer ends a menu that opened, so that the click
+// returns either way.
+bool RightClickOpensTheMenu() {
+    menuShowed = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 300, EndTheMenu);
+    Dispatch(TrayEvent, SettingsWindow, NumLockTrayIcon, 1);
+    KillTimer(nullptr, timer);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    }
+    return menuShowed;
+}
+
+}  // namespace
+
+TEST_F(EventLoop, ARightClickOpensTheMenuOnlyWhileTheSettingsWindowIsHidden) {
+    LoadBuiltInTexts();
+    CreateTrayMenu();
+    ASSERT_NE(MenuHandle(0), nullptr);
+    OpenSettingsStandIn(false);
+    Dispatch(WindowActivatedEvent, SettingsWindow, 0);
+    EXPECT_TRUE(RightClickOpensTheMenu()) << "hidden settings window";
+
+    ShowWindowNormal(SettingsWindow);
+    Dispatch(WindowActivatedEvent, SettingsWindow, 0);
+    EXPECT_FALSE(RightClickOpensTheMenu()) << "the settings window shows";
+    MenusEnd();
+}
+
+TEST_F(EventLoop, ALeftClickBringsTheOpenWindowToTheFront) {
+    // Another window of ours holds the foreground before each click.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(other, nullptr);
+    struct Case {
+        const char* name;
+        bool about, settingsShows;
+        int front;  // the window number expected in front, -1: the other one stays
+    } cases[] = {
+        {"About window", true, false, AboutWindow},
+        {"About window before the settings window", true, true, AboutWindow},
+        {"settings window", false, true, SettingsWindow},
+        {"none shows", false, false, -1},
+    };
+    for (const Case& c : cases) {
+        OpenSettingsStandIn(c.settingsShows);
+        if (c.about) {
+            ASSERT_TRUE(OpenWindow(AboutWindow, L"About", 200, 210, 0));
+        }
+        SetForegroundWindow(other);
+        ASSERT_EQ(GetForegroundWindow(), other) << c.name;
+        Dispatch(TrayEvent, SettingsWindow, NumLockTrayIcon, 0);
+        EXPECT_EQ(GetForegroundWindow(), c.front < 0 ? other : WindowHandle(c.front)) << c.name;
+        CloseWindow(AboutWindow);
+        CloseWindow(SettingsWindow);
+    }
+    DestroyWindow(other);
+}
+
+TEST_F(EventLoop, OkOfAnAboutWindowWithoutALinkClosesIt) {
+    // Without a home page the window has no link, and the link's number is 0
+    // like the OK button's.
+    SettingsKeeper kept;
+    currentSettings.home = L"";
+    ASSERT_TRUE(OpenWindow(AboutWindow, L"About", 200, 210, 0));
+    aboutLinkNumber = 0;
     menuAllowed = 0;
-    Dispatch(TrayEvent, SettingsWindow, NumLockTrayIcon, 1);  // would block in the menu otherwise
-    SUCCEED();
+    Dispatch(ControlEvent, AboutWindow, AboutOkButton);
+    EXPECT_FALSE(WindowExists(AboutWindow));
+    EXPECT_EQ(menuAllowed, 1);
 }
 
 TEST_F(EventLoop, TheTrayMenuHasItsFiveEntriesTextsAndImages) {

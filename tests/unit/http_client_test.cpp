@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/http_client.h"
 #include "platform/text.h"
@@ -175,6 +177,72 @@ TEST(HttpClient, AStalledTransferEndsAtTheTransferLimit) {
     double seconds = SecondsSince(start);
     EXPECT_GT(seconds, HttpTransferTimeout / 1000.0 - 1);
     EXPECT_LT(seconds, HttpTransferTimeout / 1000.0 + 5);
+    StopLoopbackServer(port);
+}
+
+// ---------------------------------------------------------------------------
+// The options each transfer sets. Wine's TLS accepts any certificate, so
+// only here does a transfer that stopped checking show.
+
+namespace {
+
+std::vector<HttpOptionSet> optionsSet;
+
+void RecordOption(const HttpOptionSet& set) { optionsSet.push_back(set); }
+
+// The options of one download, in the order they were set.
+std::vector<HttpOptionSet> OptionsOfADownload(const std::wstring& url, int connectTimeout) {
+    optionsSet.clear();
+    SetHttpOptionObserver(RecordOption);
+    HttpSetConnectTimeout(connectTimeout);
+    HttpFreeMemory(HttpDownloadToMemory(url));
+    SetHttpOptionObserver(nullptr);
+    return std::exchange(optionsSet, {});
+}
+
+}  // namespace
+
+TEST(HttpClient, EveryTransferChecksTheCertificateAndKeepsToItsLimits) {
+    int port = StartLoopbackServer(Reply(HttpReply("200 OK", "1.03", "")));
+    ASSERT_NE(port, 0);
+    struct Expected {
+        const char* name;
+        CURLoption option;
+        long number;
+        const char* text;  // nullptr: a number option
+    };
+    for (int connectTimeout : {5000, 1234}) {
+        const Expected expected[] = {
+            {"peer verification on", CURLOPT_SSL_VERIFYPEER, 1, nullptr},
+            {"host verification on", CURLOPT_SSL_VERIFYHOST, 2, nullptr},
+            {"revocation best effort only", CURLOPT_SSL_OPTIONS, CURLSSLOPT_REVOKE_BEST_EFFORT, nullptr},
+            {"protocols", CURLOPT_PROTOCOLS_STR, 0, "http,https"},
+            {"protocols of redirects", CURLOPT_REDIR_PROTOCOLS_STR, 0, "http,https"},
+            {"redirects followed", CURLOPT_FOLLOWLOCATION, 1, nullptr},
+            {"redirect limit", CURLOPT_MAXREDIRS, HttpMaxRedirects, nullptr},
+            {"transfer limit", CURLOPT_TIMEOUT_MS, HttpTransferTimeout, nullptr},
+            {"connect time-out", CURLOPT_CONNECTTIMEOUT_MS, connectTimeout, nullptr},
+        };
+        // A second transfer sets everything again: nothing is left over from
+        // the first.
+        for (int transfer = 1; transfer <= 2; ++transfer) {
+            std::vector<HttpOptionSet> set = OptionsOfADownload(LoopbackUrl(port, "/vantrel.vsn"), connectTimeout);
+            ASSERT_FALSE(set.empty()) << "transfer " << transfer;
+            for (const HttpOptionSet& s : set)
+                EXPECT_EQ(s.result, CURLE_OK) << "libcurl refused option " << s.option;
+            for (const Expected& e : expected) {
+                // The last setting of an option is the one that holds.
+                const HttpOptionSet* last = nullptr;
+                for (const HttpOptionSet& s : set)
+                    if (s.option == e.option) last = &s;
+                ASSERT_NE(last, nullptr) << e.name << " is not set";
+                if (e.text)
+                    EXPECT_EQ(last->text, e.text) << e.name;
+                else
+                    EXPECT_EQ(last->number, e.number) << e.name;
+            }
+        }
+    }
     StopLoopbackServer(port);
 }
 

@@ -191,6 +191,118 @@ TEST_F(KeyboardHook, PassesEveryKeyOnWithTheNextHooksResult) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// The hook in a real chain: the test's own front hook hands each key event of
+// the test key to KeyboardHookProc, whose call of the next hook must reach
+// the test's back hook with the same event and bring back its answer.
+
+namespace {
+
+constexpr DWORD TestKey = VK_F24;
+constexpr LRESULT BackAnswer = 7;
+
+struct Forwarded {
+    int nCode;
+    DWORD vk;
+    WPARAM message;
+};
+std::vector<Forwarded> reachedBack;   // what the back hook was called with
+std::vector<LRESULT> answers;         // what KeyboardHookProc returned
+std::vector<int> codesToForward;
+std::vector<DWORD> keysToForward;
+bool sawTestKey = false;
+bool forwarding = false;
+
+LRESULT CALLBACK BackHook(int nCode, WPARAM wParam, LPARAM lParam) {
+    if (!forwarding) return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    reachedBack.push_back({nCode, lParam ? reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam)->vkCode : 0, wParam});
+    return BackAnswer;
+}
+
+LRESULT CALLBACK FrontHook(int nCode, WPARAM wParam, LPARAM lParam) {
+    auto* key = reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam);
+    if (nCode != HC_ACTION || key->vkCode != TestKey || sawTestKey) return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    sawTestKey = true;
+    forwarding = true;
+    // Each forwarded call runs inside this hook's turn in the chain, as the
+    // system would call KeyboardHookProc there.
+    for (int code : codesToForward) {
+        for (DWORD vk : keysToForward) {
+            KBDLLHOOKSTRUCT forwarded = *key;
+            forwarded.vkCode = vk;
+            if (code == HC_ACTION)
+                answers.push_back(KeyboardHookProc(code, wParam, reinterpret_cast<LPARAM>(&forwarded)));
+            else
+                answers.push_back(KeyboardHookProc(code, wParam, 0));  // lParam is not to be looked at
+        }
+    }
+    forwarding = false;
+    return 1;  // the test key goes no further
+}
+
+// Installs back, then front hook (the later one is called first), presses
+// the test key from another thread and serves the hooks until it came.
+void ForwardThroughTheChain(std::vector<int> codes, std::vector<DWORD> keys) {
+    reachedBack.clear();
+    answers.clear();
+    codesToForward = std::move(codes);
+    keysToForward = std::move(keys);
+    sawTestKey = false;
+    HHOOK back = SetWindowsHookExW(WH_KEYBOARD_LL, BackHook, GetModuleHandleW(nullptr), 0);
+    HHOOK front = SetWindowsHookExW(WH_KEYBOARD_LL, FrontHook, GetModuleHandleW(nullptr), 0);
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(front, nullptr);
+    HANDLE typist = CreateThread(
+        nullptr, 0,
+        [](void*) -> DWORD {
+            INPUT inputs[2] = {};
+            inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+            inputs[0].ki.wVk = inputs[1].ki.wVk = static_cast<WORD>(TestKey);
+            inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            SendInput(2, inputs, sizeof(INPUT));
+            return 0;
+        },
+        nullptr, 0, nullptr);
+    DWORD start = GetTickCount();
+    MSG message;
+    while (!sawTestKey && GetTickCount() - start < 5000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    WaitForSingleObject(typist, 5000);
+    CloseHandle(typist);
+    UnhookWindowsHookEx(front);
+    UnhookWindowsHookEx(back);
+    ASSERT_TRUE(sawTestKey) << "the test key did not reach the hooks";
+}
+
+}  // namespace
+
+TEST_F(KeyboardHook, CallsTheNextHookWithTheSameEventAndGivesBackItsAnswer) {
+    const std::vector<DWORD> keys = {VK_NUMLOCK, VK_CAPITAL, TestKey};
+    ForwardThroughTheChain({HC_ACTION}, keys);
+    ASSERT_EQ(reachedBack.size(), keys.size()) << "every key event goes on to the next hook";
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(reachedBack[i].nCode, HC_ACTION);
+        EXPECT_EQ(reachedBack[i].vk, keys[i]);
+        EXPECT_EQ(reachedBack[i].message, static_cast<WPARAM>(WM_KEYDOWN));
+    }
+    EXPECT_EQ(answers, std::vector<LRESULT>(keys.size(), BackAnswer)) << "the next hook's answer comes back";
+    EXPECT_EQ(numLockState, 1) << "the forwarded presses still count";
+    EXPECT_EQ(capsLockState, 1);
+    TakeEvents();
+}
+
+TEST_F(KeyboardHook, OtherHookCodesGoStraightOnToTheNextHook) {
+    const std::vector<int> codes = {-1, 1, 2, 3};
+    ForwardThroughTheChain(codes, {VK_NUMLOCK});
+    ASSERT_EQ(reachedBack.size(), codes.size());
+    for (size_t i = 0; i < codes.size(); ++i) EXPECT_EQ(reachedBack[i].nCode, codes[i]);
+    EXPECT_EQ(answers, std::vector<LRESULT>(codes.size(), BackAnswer));
+    EXPECT_EQ(numLockState, 0);
+    EXPECT_EQ(QueuedEventCount(), 0);
+}
+
 TEST_F(KeyboardHook, DoesNoTrayCallAndNoBeepItself) {
     ProgramInPlace();
     Key(VK_CAPITAL, false);
@@ -247,18 +359,40 @@ TEST_F(KeyboardHook, StartReadsTheStatesShowsTheIconsAndInstallsTheHook) {
     currentSettings.monitorNumLock = currentSettings.monitorCapsLock = 1;
     currentSettings.showStatusOnlyWhenOn = 0;
     currentSettings.beep = 1;
-    StartKeyMonitoring();
-    EXPECT_EQ(numLockState, GetKeyState(VK_NUMLOCK) & 1);
-    EXPECT_EQ(capsLockState, GetKeyState(VK_CAPITAL) & 1);
-    EXPECT_NE(hookHandle, nullptr);
+    BYTE keys[256] = {};
+    ASSERT_TRUE(GetKeyboardState(keys));
+    const BYTE numBefore = keys[VK_NUMLOCK], capsBefore = keys[VK_CAPITAL];
+    // The thread's own key states, as the system would hold them; one key
+    // on and the other off, so that a start that reads nothing or mixes the
+    // keys up shows.
+    struct Case {
+        int num, caps;
+    } cases[] = {{1, 0}, {0, 1}};
     TrayIconRecord num, caps;
-    ASSERT_TRUE(TrayIconInfo(NumLockTrayIcon, num));
-    ASSERT_TRUE(TrayIconInfo(CapsLockTrayIcon, caps));
-    EXPECT_EQ(num.owner, WindowHandle(SettingsWindow));
-    EXPECT_EQ(num.icon, numLockState ? iconNumOn : iconNumOff);
-    EXPECT_EQ(caps.icon, capsLockState ? iconCapsOn : iconCapsOff);
-    EXPECT_LT(num.identifier, caps.identifier) << "Num Lock is shown first";
-    EXPECT_TRUE(BeepsPlayed().empty()) << "no change beep at start";
+    for (const Case& c : cases) {
+        RemoveKeyboardHook();
+        TrayRemoveIcon(NumLockTrayIcon);
+        TrayRemoveIcon(CapsLockTrayIcon);
+        ResetKeys();
+        keys[VK_NUMLOCK] = static_cast<BYTE>(c.num);
+        keys[VK_CAPITAL] = static_cast<BYTE>(c.caps);
+        ASSERT_TRUE(SetKeyboardState(keys));
+        ASSERT_EQ(GetKeyState(VK_NUMLOCK) & 1, c.num);
+        StartKeyMonitoring();
+        EXPECT_EQ(numLockState, c.num);
+        EXPECT_EQ(capsLockState, c.caps);
+        EXPECT_NE(hookHandle, nullptr);
+        ASSERT_TRUE(TrayIconInfo(NumLockTrayIcon, num));
+        ASSERT_TRUE(TrayIconInfo(CapsLockTrayIcon, caps));
+        EXPECT_EQ(num.owner, WindowHandle(SettingsWindow));
+        EXPECT_EQ(num.icon, c.num ? iconNumOn : iconNumOff);
+        EXPECT_EQ(caps.icon, c.caps ? iconCapsOn : iconCapsOff);
+        EXPECT_LT(num.identifier, caps.identifier) << "Num Lock is shown first";
+        EXPECT_TRUE(BeepsPlayed().empty()) << "no change beep at start";
+    }
+    keys[VK_NUMLOCK] = numBefore;
+    keys[VK_CAPITAL] = capsBefore;
+    SetKeyboardState(keys);
 
     // The two events are bound to their callbacks.
     Key(VK_CAPITAL, false);

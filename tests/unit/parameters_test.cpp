@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/parameters.h"
+#include "test_support.h"
 
 namespace {
 
@@ -56,19 +57,40 @@ TEST_P(SplitParametersTest, DividesAsTheRulesSay) {
 INSTANTIATE_TEST_SUITE_P(Parameters, SplitParametersTest, testing::ValuesIn(SplitCases),
                          [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
+// The other half of the next test: what the process's own command line
+// gives, one line for the count and one per request.
+TEST(Parameters, ReportedByAChild) {
+    if (!RunningAsAChild()) GTEST_SKIP() << "runs when the next test starts this program again";
+    ResetParameters();
+    int count = CountParameters();
+    ChildReport(std::to_wstring(count));
+    for (int i = 0; i <= count; ++i) ChildReport(NextParameter());
+    ChildReport(std::to_wstring(CountParameters()));
+    // Starting over gives the first one again.
+    ResetParameters();
+    ChildReport(NextParameter());
+}
+
 TEST(Parameters, CountAndNextFollowTheProcessCommandLine) {
-    ResetParameters();
-    std::vector<std::wstring> all = SplitParameters(GetCommandLineW());
-    ASSERT_FALSE(all.empty());
-    ASSERT_EQ(CountParameters(), static_cast<int>(all.size() - 1));
-    for (size_t i = 1; i < all.size(); ++i) EXPECT_EQ(NextParameter(), all[i]) << "parameter " << i;
-    EXPECT_EQ(NextParameter(), L"");
-    EXPECT_EQ(NextParameter(), L"");
-    // The count does not move with the requests.
-    EXPECT_EQ(CountParameters(), static_cast<int>(all.size() - 1));
-    ResetParameters();
-    EXPECT_EQ(NextParameter(), all.size() > 1 ? all[1] : L"");
-    ResetParameters();
+    struct Case {
+        const char* name;
+        std::wstring arguments;  // after the quoted program path
+        std::vector<std::wstring> parameters;
+    } cases[] = {
+        {"none", L"", {}},
+        {"blanks only", L"   ", {}},
+        {"the switch", L" /settings", {L"/settings"}},
+        {"a tab is no separator", L"\t/settings", {L"\t/settings"}},
+        {"quotes vanish, an empty pair counts", L" a\"b c\"d  \"\" e", {L"ab cd", L"", L"e"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> expected = {std::to_wstring(c.parameters.size())};
+        expected.insert(expected.end(), c.parameters.begin(), c.parameters.end());
+        expected.push_back(L"");  // every request after the last
+        expected.push_back(std::to_wstring(c.parameters.size()));  // the requests do not move the count
+        expected.push_back(c.parameters.empty() ? L"" : c.parameters[0]);
+        EXPECT_EQ(RunTestInAChild("Parameters.ReportedByAChild", c.arguments), expected) << c.name;
+    }
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ protected:
     void TearDown() override {
         TrayRemoveIcon(NumLockTrayIcon);
         TrayRemoveIcon(CapsLockTrayIcon);
+        SetTrayShellFunction(nullptr);
         CloseWindow(SettingsWindow);
         MenusEnd();
         DrainEvents();
@@ -582,14 +583,27 @@ TEST_F(SettingsWindowTest, UnmonitoredKeyLosesItsTrayIconAtOk) {
     UseLanguages({L"English"});
     FillSettingsWindow();
     LoadThemeIcons();
-    TrayAddIcon(NumLockTrayIcon, WindowHandle(SettingsWindow), iconNumOn);
-    TrayAddIcon(CapsLockTrayIcon, WindowHandle(SettingsWindow), iconCapsOn);
-    if (!TrayHasIcon(NumLockTrayIcon) || !TrayHasIcon(CapsLockTrayIcon))
-        GTEST_SKIP() << "the tray service keeps no icons here";
+    // A recorded shell that takes every icon, so that the test runs on any tray.
+    SetTrayShellFunction(RecordShell);
+    shellAccepts = true;
+    ASSERT_TRUE(TrayAddIcon(NumLockTrayIcon, WindowHandle(SettingsWindow), iconNumOn));
+    ASSERT_TRUE(TrayAddIcon(CapsLockTrayIcon, WindowHandle(SettingsWindow), iconCapsOn));
+    TrayIconRecord num, caps;
+    ASSERT_TRUE(TrayIconInfo(NumLockTrayIcon, num));
+    ASSERT_TRUE(TrayIconInfo(CapsLockTrayIcon, caps));
+    TakeShellCalls();
     SetCheckState(NumLockCheckBox, 0);
     ApplySettingsWindow();
     EXPECT_EQ(TrayHasIcon(NumLockTrayIcon), 0);
     EXPECT_EQ(TrayHasIcon(CapsLockTrayIcon), 1);
+    int numDeleted = 0, capsDeleted = 0;
+    for (const ShellCall& call : TakeShellCalls()) {
+        if (call.message != NIM_DELETE) continue;
+        if (call.identifier == num.identifier) ++numDeleted;
+        if (call.identifier == caps.identifier) ++capsDeleted;
+    }
+    EXPECT_EQ(numDeleted, 1) << "the shell is told to take the Num Lock icon away";
+    EXPECT_EQ(capsDeleted, 0);
 }
 
 // --- New texts after a language change ---------------------------------------------

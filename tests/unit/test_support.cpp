@@ -41,6 +41,109 @@ MessageBoxRecorder::~MessageBoxRecorder() {
     recordedBoxes.clear();
 }
 
+// --- Windows that cannot be created ------------------------------------------
+
+namespace {
+
+const wchar_t* blockedClass = nullptr;
+
+LRESULT CALLBACK BlockCreation(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && blockedClass) {
+        auto* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam);
+        LPCWSTR name = create->lpcs->lpszClass;
+        if (!IS_INTRESOURCE(name) && lstrcmpiW(name, blockedClass) == 0) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+WindowCreationBlocker::WindowCreationBlocker(const wchar_t* className) {
+    blockedClass = className;
+    hook = SetWindowsHookExW(WH_CBT, BlockCreation, nullptr, GetCurrentThreadId());
+    EXPECT_NE(hook, nullptr);
+}
+
+WindowCreationBlocker::~WindowCreationBlocker() {
+    if (hook) UnhookWindowsHookEx(hook);
+    blockedClass = nullptr;
+}
+
+// --- This test program started again -----------------------------------------
+
+namespace {
+
+constexpr const wchar_t* ChildReportVariable = L"VANTREL_TEST_CHILD_REPORT";
+
+std::wstring ChildReportPath() {
+    wchar_t path[MAX_PATH + 1] = {};
+    DWORD n = GetEnvironmentVariableW(ChildReportVariable, path, MAX_PATH);
+    return n > 0 && n <= MAX_PATH ? std::wstring(path, n) : std::wstring();
+}
+
+}  // namespace
+
+std::vector<std::wstring> RunTestInAChild(const char* test, const std::wstring& arguments) {
+    TemporaryFolder folder(L"child");
+    const std::wstring report = folder.path + L"report.txt";
+    wchar_t exe[MAX_PATH + 1] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    std::wstring commandLine = L"\"" + std::wstring(exe) + L"\"" + arguments;
+    // The test is chosen through the environment, so that the command line
+    // holds nothing but what the test gave.
+    SetEnvironmentVariableW(ChildReportVariable, report.c_str());
+    SetEnvironmentVariableW(L"GTEST_FILTER", Utf8ToWide(test).c_str());
+    STARTUPINFOW startup = {sizeof(startup)};
+    PROCESS_INFORMATION process = {};
+    BOOL started = CreateProcessW(exe, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                  &process);
+    SetEnvironmentVariableW(ChildReportVariable, nullptr);
+    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+    EXPECT_TRUE(started) << "the child did not start";
+    if (!started) return {};
+    // The child may send to this thread's windows.
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 30000) {
+        DWORD woken = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 100, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0) break;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    bool ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
+    if (!ended) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_TRUE(ended) << "the child did not end";
+
+    std::vector<std::wstring> lines;
+    HANDLE file = CreateFileW(report.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return lines;
+    std::string bytes;
+    char buffer[4096];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) bytes.append(buffer, read);
+    CloseHandle(file);
+    for (size_t begin = 0; begin < bytes.size();) {
+        size_t end = bytes.find('\n', begin);
+        if (end == std::string::npos) end = bytes.size();
+        lines.push_back(Utf8ToWide(bytes.substr(begin, end - begin)));
+        begin = end + 1;
+    }
+    return lines;
+}
+
+bool RunningAsAChild() { return !ChildReportPath().empty(); }
+
+void ChildReport(const std::wstring& line) {
+    HANDLE file = CreateFileW(ChildReportPath().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, 0,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    std::string bytes = WideToUtf8(line) + "\n";
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
 // --- Beeps -------------------------------------------------------------------
 
 namespace {

@@ -36,6 +36,21 @@ public:
     MessageBoxRecorder& operator=(const MessageBoxRecorder&) = delete;
 };
 
+// --- Windows that cannot be created ------------------------------------------
+
+// While one lives, CreateWindowEx on this thread fails for windows of the
+// class `className`.
+class WindowCreationBlocker {
+public:
+    explicit WindowCreationBlocker(const wchar_t* className);
+    ~WindowCreationBlocker();
+    WindowCreationBlocker(const WindowCreationBlocker&) = delete;
+    WindowCreationBlocker& operator=(const WindowCreationBlocker&) = delete;
+
+private:
+    HHOOK hook;
+};
+
 // --- Beeps -------------------------------------------------------------------
 
 struct Beeped {
@@ -136,6 +151,17 @@ private:
     std::wstring directory, filePath;
     int fileExisted;
 };
+
+// --- This test program started again -----------------------------------------
+
+// Starts this test program again with the command line `"<its path>"` plus
+// `arguments`, exactly as given, running only the test `test` ("Suite.Name");
+// serves this thread's messages until it ends (30 s at most) and returns
+// the lines that it reported, oldest first.
+std::vector<std::wstring> RunTestInAChild(const char* test, const std::wstring& arguments);
+// In such a child: true; ChildReport adds a line to what the parent gets.
+bool RunningAsAChild();
+void ChildReport(const std::wstring& line);
 
 // --- A loopback HTTP server --------------------------------------------------
 

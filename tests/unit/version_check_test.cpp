@@ -333,6 +333,32 @@ TEST_F(VersionCheck, AboutWithoutAHomePageOpensAtOnceWithAnEmptyMessage) {
     EXPECT_EQ(ControlText(aboutLinkNumber), L"");
 }
 
+TEST_F(VersionCheck, AnAboutWindowThatCannotOpenLeavesTheTrayMenuUsable) {
+    MessageBoxRecorder recorder;
+    currentSettings.home = Serve(HttpReply("200 OK", "1.03", ""));
+    struct Case {
+        const char* name;
+        bool aboutShowsBefore;
+    } cases[] = {{"no About window before", false}, {"replacing the one that shows", true}};
+    for (const Case& c : cases) {
+        CloseAboutWindow();
+        if (c.aboutShowsBefore) {
+            AboutWithUpdateCheck();
+            ASSERT_TRUE(WindowExists(AboutWindow)) << c.name;
+            ASSERT_EQ(menuAllowed, 0) << c.name;
+        }
+        recordedBoxes.clear();
+        {
+            WindowCreationBlocker blocker(L"VantrelWindow");
+            AboutWithUpdateCheck();
+        }
+        EXPECT_FALSE(WindowExists(AboutWindow)) << c.name;
+        EXPECT_EQ(recordedBoxes.size(), 1u) << c.name << ": the error box";
+        EXPECT_EQ(aboutLinkNumber, 0) << c.name;
+        EXPECT_EQ(menuAllowed, 1) << c.name;
+    }
+}
+
 TEST_F(VersionCheck, AnotherCheckReplacesTheOpenAboutWindow) {
     currentSettings.home = Serve(HttpReply("200 OK", "1.03", ""));
     AboutWithUpdateCheck();

@@ -356,5 +356,10 @@ class Helper:
         "Beta"); events() get {"command": id, "code": notification}."""
         return self.spawn("demo-window", title)
 
+    def hidden_window(self, title):
+        """A top-level window with this title that refuses every attempt to
+        show it; events() get {"refused": true} for each."""
+        return self.spawn("hidden-window", title)
+
     def key_keeper(self):
         return self.spawn("key-keeper")

@@ -68,3 +68,4 @@ int TrayIconCommand(const Args& args);
 int HoldFileCommand(const Args& args);
 int MessageBoxCommand(const Args& args);
 int DemoWindowCommand(const Args& args);
+int HiddenWindowCommand(const Args& args);

@@ -198,3 +198,42 @@ int DemoWindowCommand(const Args& args) {
     RunMessageLoop(window);
     return 0;
 }
+
+namespace {
+
+// Takes the "show" out of every attempt to show it, so the window stays hidden
+// whatever another program does with ShowWindow.
+LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_WINDOWPOSCHANGING) {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lparam);
+        if (position->flags & SWP_SHOWWINDOW) {
+            position->flags &= ~SWP_SHOWWINDOW;
+            PrintLine(JsonObject({{"refused", JsonBool(true)}}));
+        }
+    }
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace
+
+int HiddenWindowCommand(const Args& args) {
+    if (args.size() != 1) return Fail(L"expected a title");
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = HiddenWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    // The class and title of the program's main window, by which a second
+    // start finds a running instance.
+    windowClass.lpszClassName = L"VantrelWindow";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, args[0].c_str(), WS_OVERLAPPED | WS_CAPTION,
+                                  100, 100, 300, 180, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (!window) return Fail(L"cannot create the window");
+    PrintLine(JsonObject({{"hwnd", JsonHandle(window)}}));
+    RunMessageLoop(window);
+    return 0;
+}
