@@ -6,7 +6,8 @@
 # another, and registry and temporary files stay apart. ctest hands out the
 # desks (--resource-spec-file); tools/wine-desk.sh puts a test on its desk.
 # Usage: tools/run-unit-tests.sh [build-dir] [ctest arguments, e.g. -R Settings]
-# VANTREL_UNIT_DESKS sets the number of desks (default: the cores, at most 8).
+# VANTREL_UNIT_DESKS sets the number of desks (default: half the cores, at
+# most 4; more made each test slower here than they saved).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -15,7 +16,8 @@ build=$(cd "$build" && pwd)
 reruns=$(test_reruns)
 
 cores=$(nproc)
-desks=${VANTREL_UNIT_DESKS:-$(( cores < 8 ? cores : 8 ))}
+desks=${VANTREL_UNIT_DESKS:-$(( cores / 2 ))}
+[ "$desks" -le 4 ] || [ -n "${VANTREL_UNIT_DESKS:-}" ] || desks=4
 [ "$desks" -ge 1 ] || desks=1
 
 template=$build/wine-unit
@@ -51,7 +53,7 @@ for ((i = 0; i < desks; i++)); do
   # wineserver spares every test their start.
   (
     export DISPLAY=$VANTREL_DISPLAY WINEPREFIX=$prefix
-    wineserver -p
+    wineserver -p30
     wine cmd /c exit >/dev/null 2>&1 || true
   ) &
   starting+=("$!")

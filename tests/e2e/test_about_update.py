@@ -201,6 +201,7 @@ def test_a_home_page_without_the_version_file_gives_no_version(start, http_serve
     assert TRIANGLE + "Error reading version information." in texts, texts
 
 
+@pytest.mark.serial  # it times the connect time-out
 @pytest.mark.time_limit(120)
 def test_against_a_server_that_takes_no_connection_the_check_gives_up_after_five_seconds(start):
     with stalled_port() as stalled:
