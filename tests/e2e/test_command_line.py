@@ -52,11 +52,20 @@ def add_entry(prefix, name, executable_path):
     return key
 
 
-def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(running, vantrel, display, helper, prefix,
-                                                                        tmp_path):
+@pytest.fixture
+def entry_before_start(prefix, vantrel):
+    """The shell's entry of the program, there before the first start: that
+    start promotes it and, having found it, never searches again."""
+    return add_entry(prefix, "vantrel-entry", vantrel.exe.upper())
+
+
+def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(entry_before_start, running, vantrel,
+                                                                        display, helper, prefix, tmp_path):
     first, window = running
-    # The first start has promoted its entry; a second start must not look.
-    entry = add_entry(prefix, "vantrel-entry", vantrel.exe.upper())
+    entry = entry_before_start
+    promoted = prefix.reg_get(entry, "IsPromoted")
+    assert (promoted.type, promoted.value) == ("REG_DWORD", 1), "the first start promoted its entry"
+    # A second start must not look.
     prefix.reg_set(entry, "IsPromoted", 0, type="REG_DWORD")
 
     started = time.monotonic()
