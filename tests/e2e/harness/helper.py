@@ -122,17 +122,23 @@ class Helper:
 
     def run(self, *args, timeout=30):
         """Run one command; return its JSON result (raises HelperError on error)."""
-        with tempfile.TemporaryFile(dir=self.log_dir) as out:
-            process = subprocess.Popen(self._command(args), env=self.env, stdin=subprocess.DEVNULL,
-                                       stdout=out, stderr=subprocess.STDOUT)
-            try:
-                process.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-                raise HelperError(f"helper {' '.join(map(str, args))} did not end in {timeout} s") from None
-            out.seek(0)
-            text = out.read().decode("utf-8", errors="replace")
+        for attempt in (1, 2):
+            with tempfile.TemporaryFile(dir=self.log_dir) as out:
+                process = subprocess.Popen(self._command(args), env=self.env, stdin=subprocess.DEVNULL,
+                                           stdout=out, stderr=subprocess.STDOUT)
+                try:
+                    process.wait(timeout=timeout)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+                    raise HelperError(f"helper {' '.join(map(str, args))} did not end in {timeout} s") from None
+                out.seek(0)
+                text = out.read().decode("utf-8", errors="replace")
+            # Now and then Wine fails to start a process under load: it ends
+            # at once with exit code 1 and not a word. The helper always
+            # prints, so that is the helper not run at all: run it again.
+            if text or process.returncode == 0:
+                break
         values = _parse_lines(text)
         if not values:
             raise HelperError(f"helper {' '.join(map(str, args))} gave no result (exit code "
