@@ -12,8 +12,13 @@ list(REMOVE_DUPLICATES imports)
 list(JOIN imports "\n" exports)
 set(def ${OUT}.def)
 file(WRITE ${def} "LIBRARY ${DLL}\nEXPORTS\n${exports}\n")
-execute_process(COMMAND ${DLLTOOL} --input-def ${def} --dllname ${DLL} --output-delaylib ${OUT}
-                RESULT_VARIABLE failed)
+# Run beside the output, so that the descriptor's symbol is named after the
+# file alone (__DELAY_IMPORT_DESCRIPTOR_libws2_32_delayed_a): the program
+# refers to it to find its imports before their first call.
+get_filename_component(dir ${OUT} DIRECTORY)
+get_filename_component(name ${OUT} NAME)
+execute_process(COMMAND ${DLLTOOL} --input-def ${def} --dllname ${DLL} --output-delaylib ${name}
+                WORKING_DIRECTORY ${dir} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "${DLLTOOL} could not make ${OUT}")
 endif()

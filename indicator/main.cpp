@@ -86,8 +86,9 @@ void Main() {
 
     // The key states are shown and the hook installed only now, when the
     // icons' owner window and the menu exist; what the hook posts from here
-    // on waits in the queue for the event loop. The version check blocks
-    // this thread, so it comes after the icons show.
+    // on waits in the queue for the event loop. The version check holds up
+    // this thread's events (the hook is still served), so it comes after
+    // the icons show.
     StartKeyMonitoring();
     if (currentSettings.update == 1) StartupUpdateCheck();
     PlayBeep(20, 1);

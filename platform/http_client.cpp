@@ -5,7 +5,9 @@
 
 #include <new>
 
+#include "platform/system_libraries.h"
 #include "platform/text.h"
+#include "platform/worker_thread.h"
 
 struct HttpMemory {
     std::string bytes;
@@ -80,41 +82,24 @@ void RunTransfer(Transfer& transfer) {
     curl_easy_cleanup(curl);
 }
 
-DWORD WINAPI TransferThread(void* parameter) {
-    RunTransfer(*static_cast<Transfer*>(parameter));
-    return 0;
+// libcurl's global start loads Winsock and the security libraries, which
+// takes longer than a key event may wait for the hook, so it runs on the
+// transfer's thread; one transfer at a time makes it safe there. Most runs
+// never check for a version, so it waits for the first download.
+bool curlStarted = false;
+
+bool StartCurlOnce() {
+    if (!curlStarted)
+        curlStarted = LoadSystemLibrary("ws2_32.dll") && LoadSystemLibrary("crypt32.dll") &&
+                      LoadSystemLibrary("bcrypt.dll") && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return curlStarted;
 }
 
-// Windows calls a low-level keyboard hook through the installing thread's
-// message processing and silently removes a hook that does not answer in
-// time; every keystroke on the desktop waits for it meanwhile. So the thread
-// keeps taking sent messages while the transfer runs, and nothing else:
-// posted and input messages stay queued, as they do under a message box.
-void WaitServingSentMessages(HANDLE thread) {
-    for (;;) {
-        DWORD woken = MsgWaitForMultipleObjectsEx(1, &thread, INFINITE, QS_SENDMESSAGE, 0);
-        if (woken == WAIT_OBJECT_0) return;
-        if (woken == WAIT_OBJECT_0 + 1) {
-            MSG message;
-            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            continue;
-        }
-        WaitForSingleObject(thread, INFINITE);
-        return;
-    }
+void TransferThread(void* parameter) {
+    if (StartCurlOnce()) RunTransfer(*static_cast<Transfer*>(parameter));
 }
 
 }  // namespace
-
-// libcurl's global start loads Winsock and the security libraries; most
-// runs never check for a version, so that waits for the first download.
-// It stays on the calling thread, as libcurl's global start is not
-// thread-safe.
-static bool curlStarted = false;
-
-static void StartCurlOnce() {
-    if (!curlStarted) curlStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-}
 
 void HttpStart() {}
 
@@ -131,14 +116,7 @@ HttpMemory* HttpDownloadToMemory(const std::wstring& url) {
     Transfer transfer;
     transfer.url = WideToUtf8(url);
     transfer.connectTimeout = connectTimeout;
-    StartCurlOnce();
-    HANDLE thread = CreateThread(nullptr, 0, TransferThread, &transfer, 0, nullptr);
-    if (thread) {
-        WaitServingSentMessages(thread);
-        CloseHandle(thread);
-    } else {
-        RunTransfer(transfer);
-    }
+    RunOnWorkerThread(TransferThread, &transfer);
     bool complete = transfer.code == CURLE_OK || (transfer.code == CURLE_WRITE_ERROR && transfer.overflow);
     // An error page (a missing file's 404, a server's 500) is the server's
     // text about the failure, not the body that was asked for.

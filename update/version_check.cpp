@@ -1,27 +1,19 @@
 #include "update/version_check.h"
 
 #include <windows.h>
-#include <wininet.h>
 
 #include "indicator/event_loop.h"
 #include "indicator/program.h"
 #include "indicator/settings.h"
 #include "language/language_table.h"
+#include "platform/connectivity.h"
 #include "platform/http_client.h"
 #include "platform/windows.h"
 #include "update/about_window.h"
 
 std::wstring remoteVersion;
 
-static int (*connectivityTestHook)() = nullptr;
 constexpr int ConnectTimeout = 5000;
-
-void SetConnectivityTestHook(int (*hook)()) { connectivityTestHook = hook; }
-
-static bool Connected() {
-    if (connectivityTestHook) return connectivityTestHook() != 0;
-    return InternetGetConnectedState(nullptr, 0) != FALSE;
-}
 
 std::wstring VersionFileUrl(const std::wstring& home) {
     std::wstring url = home;
@@ -56,7 +48,7 @@ int CompareWithOwnVersion(const std::wstring& version) {
 
 int CheckForNewVersion(const std::wstring& home) {
     if (home.empty()) return -1;
-    if (!Connected()) return 0;
+    if (!InternetConnected()) return 0;
     std::wstring url = VersionFileUrl(home);
     HttpSetConnectTimeout(ConnectTimeout);
     HttpMemory* body = HttpDownloadToMemory(url);

@@ -30,7 +30,3 @@ inline constexpr size_t VersionBodyLimit = 16;
 enum UpdateFlow { StartupFlow, RetryFlow, MenuFlow };
 enum UpdateFlowAction { FlowDoesNothing, FlowOpensAboutWindow, FlowAddsRetryTimer };
 UpdateFlowAction UpdateFlowActionFor(UpdateFlow flow, int result);
-
-// Tests replace the system's connectivity test (InternetGetConnectedState)
-// by one that answers 1 or 0; null restores it.
-void SetConnectivityTestHook(int (*hook)());

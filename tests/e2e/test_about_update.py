@@ -14,6 +14,7 @@ import time
 import pytest
 
 from harness import stalled_port, wait_until
+from harness.wine import DLL_OVERRIDES
 from steps import (CONTROL_ID_BASE, OWNER_LINE, TITLE, RunningVantrel, language_texts, settings_file_text,
                    wait_loop_turn)
 
@@ -260,3 +261,29 @@ def test_while_the_check_waits_a_key_press_is_not_held_up_and_counts_afterwards(
     hwnd = session.wait_about(timeout=20)
     assert TRIANGLE + "There is the new version 1.03." in [c.text for c in session.controls(hwnd)]
     wait_until(lambda: len(change_beeps()) == 1, timeout=10, message="the change beep")
+
+
+@pytest.mark.parametrize("disabled, message", [
+    # Without wininet there is no answer whether a connection exists: the
+    # check is repeated after 10 s, and then the window tells.
+    ("wininet", "No internet connection."),
+    ("ws2_32", "No internet connection."),  # wininet needs it too
+    ("bcrypt", "Error reading version information."),  # crypt32 needs it
+])
+def test_a_system_library_that_cannot_load_is_a_failed_check_and_the_program_stays(vantrel, display, helper,
+                                                                                    http_server, disabled, message):
+    http_server.route("/vantrel.vsn", body=b"1.03")
+    vantrel.write_settings(settings_text(http_server.url("/"), update=True))
+    # Disabled for Vantrel alone, as a damaged or missing system library.
+    process = vantrel.start(env={"WINEDLLOVERRIDES": f"{DLL_OVERRIDES};{disabled}=d"})
+    session = Session(vantrel, display, helper, process)
+    hwnd = session.wait_about(timeout=40)
+    assert TRIANGLE + message in [c.text for c in session.controls(hwnd)]
+    assert not http_server.requests
+    assert process.running()
+    assert not helper.windows(title="Program Error"), "no crash dialog"
+    helper.press_button(hwnd, "OK")
+    session.wait_closed()
+    session.open_menu()
+    helper.tap("escape")
+    assert process.running()

@@ -20,14 +20,6 @@
 
 namespace {
 
-// Raises an event as the platform would and dispatches it as the loop does.
-void Dispatch(int kind, int window, int object, int type = 0) {
-    DrainEvents();
-    RaiseEvent(kind, window, object, type);
-    ASSERT_EQ(PollEvent(), kind);
-    DispatchEvent(kind);
-}
-
 bool Contains(const std::vector<TakenEvent>& events, int kind, int window, int object) {
     return CountEvents(events, kind, window, object) > 0;
 }
@@ -108,34 +100,6 @@ TEST_F(EventLoop, ActivationWhileTheAboutWindowExistsLeavesTheMenuFlag) {
     Dispatch(WindowActivatedEvent, SettingsWindow, 0);
     EXPECT_EQ(menuAllowed, 1);
 }
-
-namespace {
-
-// Set by the timer that runs inside the menu's own message loop.
-bool menuShowed = false;
-
-void CALLBACK EndTheMenu(HWND, UINT, UINT_PTR, DWORD) {
-    HWND menu = FindWindowW(L"#32768", nullptr);
-    if (menu && IsWindowVisible(menu) && GetWindowThreadProcessId(menu, nullptr) == GetCurrentThreadId())
-        menuShowed = true;
-    EndMenu();
-}
-
-// A right click on the Num Lock icon as the loop dispatches it; true when
-// the tray menu opened. A timer ends a menu that opened, so that the click
-// returns either way.
-bool RightClickOpensTheMenu() {
-    menuShowed = false;
-    UINT_PTR timer = SetTimer(nullptr, 0, 300, EndTheMenu);
-    Dispatch(TrayEvent, SettingsWindow, NumLockTrayIcon, 1);
-    KillTimer(nullptr, timer);
-    MSG message;
-    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-    }
-    return menuShowed;
-}
-
-}  // namespace
 
 TEST_F(EventLoop, ARightClickOpensTheMenuOnlyWhileTheSettingsWindowIsHidden) {
     LoadBuiltInTexts();

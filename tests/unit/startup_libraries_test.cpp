@@ -52,10 +52,16 @@ BOOL CALLBACK FindProgramWindow(HWND window, LPARAM parameter) {
     return FALSE;
 }
 
+bool Has(const std::vector<std::wstring>& modules, const wchar_t* name) {
+    return std::find(modules.begin(), modules.end(), name) != modules.end();
+}
+
 // Starts a copy of Vantrel.exe in `folder` (which holds its settings and
-// language files), waits until it sits in its event loop, and returns the
-// modules it has loaded by then; the program is ended afterwards.
-std::vector<std::wstring> ModulesOfAStartedProgram(const std::wstring& folder) {
+// language files), waits until it sits in its event loop (and, given
+// `awaited`, until that library has loaded too: the version check loads its
+// own off the main thread), and returns the modules it has loaded by then;
+// the program is ended afterwards.
+std::vector<std::wstring> ModulesOfAStartedProgram(const std::wstring& folder, const wchar_t* awaited) {
     std::wstring program = folder + L"Vantrel.exe";
     EXPECT_TRUE(CopyFileW((ProgramFolder() + L"Vantrel.exe").c_str(), program.c_str(), FALSE));
     std::wstring command = L"\"" + program + L"\"";
@@ -76,15 +82,15 @@ std::vector<std::wstring> ModulesOfAStartedProgram(const std::wstring& folder) {
     EXPECT_TRUE(search.found) << "no settings window";
     EXPECT_EQ(WaitForInputIdle(process.hProcess, 30000), 0u) << "the program did not reach its event loop";
     std::vector<std::wstring> modules = LoadedModules(process.dwProcessId);
+    for (int tries = 0; awaited && !Has(modules, awaited) && tries < 100; ++tries) {
+        Sleep(100);
+        modules = LoadedModules(process.dwProcessId);
+    }
     TerminateProcess(process.hProcess, 0);
     WaitForSingleObject(process.hProcess, 10000);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return modules;
-}
-
-bool Has(const std::vector<std::wstring>& modules, const wchar_t* name) {
-    return std::find(modules.begin(), modules.end(), name) != modules.end();
 }
 
 }  // namespace
@@ -112,7 +118,7 @@ TEST(StartupLibraries, NoNetworkingLibraryLoadsWhenTheCheckIsOff) {
             WriteBytes(folder.path + L"lang\\" + language + L".lng", "[Version check]\r\nProgram version=1.02\r\n");
         if (!c.settings.empty()) WriteBytes(folder.path + L"Vantrel.ini", c.settings);
 
-        std::vector<std::wstring> modules = ModulesOfAStartedProgram(folder.path);
+        std::vector<std::wstring> modules = ModulesOfAStartedProgram(folder.path, c.checks ? L"wininet.dll" : nullptr);
         ASSERT_TRUE(Has(modules, L"comctl32.dll")) << "the module list was not read";
         if (c.checks) {
             EXPECT_TRUE(Has(modules, L"wininet.dll"));

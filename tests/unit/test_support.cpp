@@ -12,6 +12,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "indicator/event_loop.h"
+#include "indicator/program.h"
 #include "platform/beeper.h"
 #include "platform/events.h"
 #include "platform/message_box.h"
@@ -261,6 +263,34 @@ void WriteBytes(const std::wstring& path, const std::string& bytes, DWORD attrib
 void DrainEvents() {
     while (PollEvent() != 0) {
     }
+}
+
+void Dispatch(int kind, int window, int object, int type) {
+    DrainEvents();
+    RaiseEvent(kind, window, object, type);
+    ASSERT_EQ(PollEvent(), kind);
+    DispatchEvent(kind);
+}
+
+// Set by the timer that runs inside the menu's own message loop.
+static bool menuShowed = false;
+
+static void CALLBACK EndTheMenu(HWND, UINT, UINT_PTR, DWORD) {
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    if (menu && IsWindowVisible(menu) && GetWindowThreadProcessId(menu, nullptr) == GetCurrentThreadId())
+        menuShowed = true;
+    EndMenu();
+}
+
+bool RightClickOpensTheMenu() {
+    menuShowed = false;
+    UINT_PTR timer = SetTimer(nullptr, 0, 300, EndTheMenu);
+    Dispatch(TrayEvent, SettingsWindow, NumLockTrayIcon, 1);
+    KillTimer(nullptr, timer);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+    }
+    return menuShowed;
 }
 
 std::vector<TakenEvent> TakeEvents() {

@@ -127,6 +127,14 @@ struct TakenEvent {
     int kind, window, object, type;
 };
 
+// Raises an event as the platform would and dispatches it as the loop does.
+void Dispatch(int kind, int window, int object, int type = 0);
+
+// A right click on the Num Lock icon as the loop dispatches it; true when
+// the tray menu opened. A timer ends a menu that opened, so that the click
+// returns either way.
+bool RightClickOpensTheMenu();
+
 // Every pending event taken off in order, without the handled messages.
 std::vector<TakenEvent> TakeEvents();
 

@@ -5,7 +5,11 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <winternl.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -13,9 +17,12 @@
 #include "indicator/program.h"
 #include "indicator/settings.h"
 #include "language/language_table.h"
+#include "platform/connectivity.h"
 #include "platform/controls.h"
 #include "platform/events.h"
 #include "platform/hyperlink.h"
+#include "platform/menus.h"
+#include "platform/system_libraries.h"
 #include "platform/windows.h"
 #include "update/about_window.h"
 #include "update/version_check.h"
@@ -463,4 +470,136 @@ TEST_F(VersionCheck, StartupWithoutAConnectionRetriesOnceTenSecondsLater) {
     ASSERT_TRUE(WindowExists(AboutWindow));
     EXPECT_EQ(MessageLine(), L"\u23F5No internet connection.");
     EXPECT_EQ(menuAllowed, 0);
+}
+
+TEST_F(VersionCheck, AMissingSystemLibraryIsAFailedCheckAndTheTrayMenuStillOpens) {
+    currentSettings.home = Serve(HttpReply("200 OK", "1.03", ""));
+    OpenSettingsStandIn();
+    CreateTrayMenu();
+    // The connectivity test's library first: without it there is no answer
+    // to the question whether a connection exists.
+    struct Case {
+        const char* library;
+        const wchar_t* loaded;
+        const wchar_t* message;
+    } cases[] = {
+        {"wininet.dll", L"vantrel-no-such-library.dll", L"No internet connection."},
+        {"wininet.dll", L"kernel32.dll", L"No internet connection."},  // an entry point missing
+        {"ws2_32.dll", L"vantrel-no-such-library.dll", L"Error reading version information."},
+        {"crypt32.dll", L"vantrel-no-such-library.dll", L"Error reading version information."},
+        {"bcrypt.dll", L"kernel32.dll", L"Error reading version information."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        SetSystemLibraryReplacement(c.library, c.loaded);
+        AboutWithUpdateCheck();
+        SetSystemLibraryReplacement(c.library, nullptr);
+        ASSERT_TRUE(WindowVisible(AboutWindow));
+        EXPECT_EQ(MessageLine(), std::wstring(L"\u23F5") + c.message);
+        EXPECT_EQ(LoopbackConnections(LastPort()), 0) << "no request without its libraries";
+        Dispatch(ControlEvent, AboutWindow, AboutOkButton);
+        EXPECT_TRUE(RightClickOpensTheMenu());
+    }
+    // Nothing of the failures stays: with its libraries the check works.
+    AboutWithUpdateCheck();
+    EXPECT_EQ(MessageLine(), L"\u23F5There is the new version 1.03.");
+    MenusEnd();
+}
+
+namespace {
+
+// What the loader tells of each library it loads (LdrRegisterDllNotification,
+// which the SDK headers do not declare).
+struct DllNotification {
+    ULONG flags;
+    const UNICODE_STRING* fullName;
+    const UNICODE_STRING* baseName;
+    void* base;
+    ULONG size;
+};
+using DllNotificationFunction = void(CALLBACK*)(ULONG reason, const DllNotification* data, void* context);
+using RegisterDllNotification = LONG(NTAPI*)(ULONG flags, DllNotificationFunction function, void* context,
+                                             void** cookie);
+
+struct LoadedLibrary {
+    wchar_t name[MAX_PATH];
+    DWORD thread;
+};
+LoadedLibrary loadedLibraries[128];
+LONG loadedCount = 0;
+
+void CALLBACK NoteLoadedLibrary(ULONG reason, const DllNotification* data, void*) {
+    if (reason != 1) return;  // loaded
+    LONG at = InterlockedIncrement(&loadedCount) - 1;
+    if (at >= LONG(std::size(loadedLibraries))) return;
+    size_t length = std::min<size_t>(data->fullName->Length / sizeof(wchar_t), MAX_PATH - 1);
+    wmemcpy(loadedLibraries[at].name, data->fullName->Buffer, length);
+    loadedLibraries[at].name[length] = L'\0';
+    loadedLibraries[at].thread = GetCurrentThreadId();
+}
+
+// One line per library loaded since the last call: its path, lower case,
+// and whether it loaded on this thread.
+void ReportLoadedLibraries() {
+    LONG count = std::min<LONG>(InterlockedExchange(&loadedCount, 0), LONG(std::size(loadedLibraries)));
+    for (LONG i = 0; i < count; ++i) {
+        std::wstring name = loadedLibraries[i].name;
+        for (wchar_t& c : name) c = towlower(c);
+        ChildReport(name + (loadedLibraries[i].thread == GetCurrentThreadId() ? L" here" : L" elsewhere"));
+    }
+}
+
+}  // namespace
+
+TEST(VersionCheckInAChild, ReportsWhereItsLibrariesLoad) {
+    if (!RunningAsAChild()) GTEST_SKIP() << "runs when the next test starts this program again";
+    // The home page is the last parameter; this process has loaded none of
+    // the networking libraries yet.
+    std::wstring line = GetCommandLineW();
+    std::wstring home = line.substr(line.find_last_of(L' ') + 1);
+    auto registerNotification = reinterpret_cast<RegisterDllNotification>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrRegisterDllNotification"));
+    ASSERT_NE(registerNotification, nullptr);
+    void* cookie = nullptr;
+    ASSERT_EQ(registerNotification(0, NoteLoadedLibrary, nullptr, &cookie), 0);
+    for (const wchar_t* check : {L"first", L"later"}) {
+        ChildReport(std::wstring(check) + L" check: " + std::to_wstring(CheckForNewVersion(home)));
+        ReportLoadedLibraries();
+    }
+}
+
+// The keyboard hook is served by the thread that checks: what takes long in
+// a first check (loading wininet, Winsock and the TLS libraries, libcurl's
+// global start) must happen on another thread, from the system folder.
+TEST_F(VersionCheck, LoadsItsLibrariesOffTheCheckingThreadFromTheSystemFolder) {
+    std::wstring home = Serve(HttpReply("200 OK", "1.02", ""));
+    std::vector<std::wstring> report = RunTestInAChild("VersionCheckInAChild.ReportsWhereItsLibrariesLoad",
+                                                       L" " + home);
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.front(), L"first check: 3");
+    wchar_t folder[MAX_PATH] = {};
+    GetSystemDirectoryW(folder, MAX_PATH);
+    std::wstring system = folder;
+    for (wchar_t& c : system) c = towlower(c);
+    std::vector<std::wstring> elsewhere;
+    bool later = false;
+    for (const std::wstring& entry : report) {
+        SCOPED_TRACE(entry);
+        if (entry.find(L" check: ") != std::wstring::npos) {
+            later = entry.rfind(L"later", 0) == 0;
+            if (later) {
+                EXPECT_EQ(entry, L"later check: 3");
+            }
+            continue;
+        }
+        EXPECT_FALSE(later) << "a later check loads nothing";
+        EXPECT_EQ(entry.substr(entry.size() - 10), L" elsewhere");
+        EXPECT_EQ(entry.rfind(system + L"\\", 0), 0u) << "from the system folder";
+        elsewhere.push_back(entry.substr(entry.find_last_of(L'\\') + 1));
+    }
+    // The connectivity test's library, the delay-loaded ones, and one that
+    // libcurl's global start loads itself.
+    for (const wchar_t* library : {L"wininet.dll elsewhere", L"ws2_32.dll elsewhere", L"crypt32.dll elsewhere",
+                                   L"bcrypt.dll elsewhere", L"secur32.dll elsewhere"})
+        EXPECT_TRUE(std::find(elsewhere.begin(), elsewhere.end(), library) != elsewhere.end()) << library;
 }
