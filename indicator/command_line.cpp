@@ -39,13 +39,23 @@ std::wstring UsageText() {
     return std::wstring(OwnerLine) + L"\n\n" + LangString(L"Usage", L"General") + L": Vantrel [/settings]";
 }
 
+// How long a second start waits for the running instance to take the
+// hand-over message before it gives up on that instance.
+constexpr UINT HandOverTimeout = 2000;
+
 // Brings the running instance's settings window to the front. Nothing else
 // passes between the instances: the window shows what its controls hold.
-// Returns whether the window shows afterwards.
+// Returns whether the window shows afterwards; an instance that does not
+// answer counts as one whose window stays hidden.
 static bool HandOver(HWND window) {
     // UIS_CLEAR of UISF_HIDEFOCUS | UISF_HIDEACCEL: a window raised without
-    // a keyboard action would otherwise hide its focus rectangle.
-    SendMessageW(window, WM_UPDATEUISTATE, 0x30002, 0);
+    // a keyboard action would otherwise hide its focus rectangle. A hung
+    // instance would hold a plain send, and ShowWindow after it, for ever;
+    // SMTO_ABORTIFHUNG gives up at once on one that Windows knows as hung.
+    // Without SMTO_BLOCK this thread answers what is sent to it meanwhile.
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_UPDATEUISTATE, 0x30002, 0, SMTO_ABORTIFHUNG, HandOverTimeout, &answer))
+        return false;
     ShowWindow(window, SW_SHOWNORMAL);
     SetForegroundWindow(window);
     return IsWindowVisible(window) != 0;

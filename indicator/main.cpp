@@ -56,7 +56,8 @@ void Main() {
     // A second start hands over to the running instance, or shows a notice
     // or the usage, and ends in HandleCommandLine. That comes after the
     // language is loaded, so its texts speak it, and before this start opens
-    // a window, since the running instance is found by its window's title.
+    // a window, since the running instance is found by its window's class
+    // and title.
     moduleInstance = GetModuleHandleW(nullptr);
     if (!moduleInstance) {
         ShowMessageBox(ProgramTitle, LangString(L"ErrHandle", L"General"), MB_ICONERROR);

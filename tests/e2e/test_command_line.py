@@ -1,10 +1,10 @@
 """The command line and the single instance: a second start tells the user
 that the program runs (a balloon at a tray icon of its own, for about three
-seconds) or hands "/settings" over to the running instance, and ends; a
-first start with "/settings" shows the settings window; any other command
-line shows how to call the program. Every such end has exit code 0. At each
-start that goes on, the program's entry in the shell's tray-icon settings
-gets "IsPromoted" = 1.
+seconds) or hands "/settings" over to the running instance, and ends, also
+when that instance does not answer; a first start with "/settings" shows
+the settings window; any other command line shows how to call the
+program. Every such end has exit code 0. At each start that goes on, the
+program's entry in the shell's tray-icon settings gets "IsPromoted" = 1.
 """
 
 import re
@@ -13,17 +13,20 @@ import time
 import pytest
 
 from harness import wait_until
-from steps import OWNER_LINE, TITLE, RunningVantrel, settings_file_text, wait_settings_window
+from steps import OWNER_LINE, TITLE, RunningVantrel, settings_file_text, wait_loop_turn, wait_settings_window
 
 NOTIFY_ICON_SETTINGS = r"HKCU\Control Panel\NotifyIconSettings"
 NIM_ADD, NIM_MODIFY, NIM_DELETE, NIM_SETVERSION = 0, 1, 2, 4
 WM_UPDATEUISTATE = 0x128
 MB_ICONINFORMATION = 0x40
+SMTO_BLOCK, SMTO_ABORTIFHUNG = 0x1, 0x2
 
 SETTINGS = settings_file_text(home="http://127.0.0.1:9/")
-TRACED = ["shell32.Shell_NotifyIconW", "user32.FindWindowW", "user32.SendMessageW", "user32.ShowWindow",
-          "user32.SetForegroundWindow", "user32.IsWindowVisible", "user32.MessageBoxW", "kernel32.Sleep",
-          "kernel32.ExitProcess"]
+TRACED = ["shell32.Shell_NotifyIconW", "user32.FindWindowW", "user32.SendMessageW", "user32.SendMessageTimeoutW",
+          "user32.ShowWindow", "user32.SetForegroundWindow", "user32.IsWindowVisible", "user32.MessageBoxW",
+          "kernel32.Sleep", "kernel32.ExitProcess"]
+# What a second start may do to the running instance's window.
+HAND_OVER = ("SendMessageW", "SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow", "IsWindowVisible")
 
 
 def words(text):
@@ -44,6 +47,15 @@ def running(vantrel, display, helper):
 def balloons(helper):
     """The shell's balloon notices that show now."""
     return helper.windows(cls="tooltips_class32", exe="explorer.exe", visible=True)
+
+
+def read_notice(display, helper):
+    """The words of the instance notice, read once it is painted (it shows
+    for about three seconds)."""
+    def notice():
+        shown = balloons(helper)
+        return shown and (seen := words(display.ocr(tuple(shown[0].rect)))) and "running" in seen and seen
+    return wait_until(notice, timeout=20, interval=0.2, message="the notice read off the screen")
 
 
 def add_entry(prefix, name, executable_path):
@@ -99,8 +111,7 @@ def test_second_plain_start_shows_the_notice_and_leaves_the_first_alone(entry_be
     daemons = (tmp_path / "wine-daemons.log").read_text(errors="replace")
     assert re.search(rf"modify_icon id=0x1 hwnd=0*{carrier.hwnd:X} flags=10\b", daemons, re.I), \
         "no NIF_INFO modify of the carrier in the shell's trace"
-    assert not [c for c in calls if c.function in ("SendMessageW", "ShowWindow", "SetForegroundWindow")
-                and c.args and c.args[0] == window.hwnd]
+    assert not [c for c in calls if c.function in HAND_OVER and c.args and c.args[0] == window.hwnd]
     assert not [c for c in calls if c.function == "MessageBoxW"]
 
     assert first.running()
@@ -121,12 +132,14 @@ def test_second_start_with_settings_brings_the_first_window_to_the_front(running
     wait_until(lambda: helper.focus_info().foreground == window.hwnd, timeout=10,
                message="the settings window in the foreground")
     calls = [c for c in second.relay_calls() if c.function != "Sleep"]
-    handover = [(c.function, c.args) for c in calls
-                if c.function in ("SendMessageW", "ShowWindow", "SetForegroundWindow", "IsWindowVisible")]
-    assert handover == [("SendMessageW", [window.hwnd, WM_UPDATEUISTATE, 0x30002, 0]),
+    # The message alone: SendMessageTimeoutW's flags, time-out and answer
+    # pointer are left out.
+    handover = [(c.function, c.args[:4]) for c in calls if c.function in HAND_OVER]
+    assert handover == [("SendMessageTimeoutW", [window.hwnd, WM_UPDATEUISTATE, 0x30002, 0]),
                         ("ShowWindow", [window.hwnd, 1]),
                         ("SetForegroundWindow", [window.hwnd]),
                         ("IsWindowVisible", [window.hwnd])]
+    assert [c for c in calls if c.function == "SendMessageTimeoutW"][0].retval != 0, "the instance answered"
     assert [c for c in calls if c.function == "IsWindowVisible"][0].retval != 0
     assert not [c for c in calls if c.function in ("Shell_NotifyIconW", "MessageBoxW")]
     assert first.running()
@@ -136,7 +149,7 @@ def test_second_start_with_settings_brings_the_first_window_to_the_front(running
 def test_a_second_start_passes_over_the_quit_question_of_the_first(vantrel, display, helper):
     # Message boxes bear the program's title too, and the open one stands
     # above the hidden settings window.
-    first = RunningVantrel.start(vantrel, display, helper, SETTINGS)
+    first = RunningVantrel.start(vantrel, display, helper, SETTINGS, relay=["kernel32.Beep"])
     first.open_menu()
     helper.tap("up", "return")
     box = helper.wait_message_box(TITLE, timeout=10)
@@ -149,14 +162,17 @@ def test_a_second_start_passes_over_the_quit_question_of_the_first(vantrel, disp
     calls = [c for c in second.relay_calls() if c.function != "Sleep"]
     (find,) = [c for c in calls if c.function == "FindWindowW"]
     assert find.retval == first.hwnd
-    handed = [c for c in calls if c.function in ("SendMessageW", "ShowWindow", "SetForegroundWindow",
-                                                 "IsWindowVisible")]
-    assert [c.args[0] for c in handed] == [first.hwnd] * 4
+    handed = [c for c in calls if c.function in HAND_OVER]
+    assert [(c.function, c.args[0]) for c in handed] == [
+        (name, first.hwnd) for name in ("SendMessageTimeoutW", "ShowWindow", "SetForegroundWindow", "IsWindowVisible")]
     assert not [c for c in calls if c.function in ("Shell_NotifyIconW", "MessageBoxW")], "no notice"
     # The question still waits for its answer, and No keeps the program.
     assert helper.window(box.hwnd).text == TITLE
     helper.press_button(box.hwnd, "No")
-    time.sleep(1)
+    wait_until(lambda: not [b for b in helper.message_boxes() if b.hwnd == box.hwnd], timeout=10,
+               message="the question to go")
+    # Once the event loop turns again, the answer has been handled.
+    wait_loop_turn(first.process)
     assert first.process.running()
 
 
@@ -165,12 +181,7 @@ def test_a_hand_over_after_which_the_window_stays_hidden_gives_the_notice_with_t
     vantrel.write_settings(SETTINGS)
     stand_in = helper.hidden_window(TITLE)
     second = vantrel.start("/settings", relay=["user32.IsWindowVisible"], name="second")
-
-    def notice():
-        shown = balloons(helper)
-        return shown and (seen := words(display.ocr(tuple(shown[0].rect)))) and "running" in seen and seen
-    # Read once the notice is painted; it shows for about three seconds.
-    text = wait_until(notice, timeout=20, interval=0.2, message="the notice read off the screen")
+    text = read_notice(display, helper)
     assert second.wait(20) == 0
 
     assert stand_in.events(), "the program tried to show the window"
@@ -178,6 +189,27 @@ def test_a_hand_over_after_which_the_window_stays_hidden_gives_the_notice_with_t
     assert visible and visible[-1].retval == 0
     assert "already running" in text, text
     assert "right click" in text, text
+
+
+def test_a_second_start_does_not_wait_for_an_instance_that_does_not_answer(vantrel, display, helper):
+    # A running instance whose thread hangs: what is sent to its window
+    # waits for an answer that never comes.
+    vantrel.write_settings(SETTINGS)
+    stand_in = helper.spawn("hidden-window", TITLE, "hung")
+    second = vantrel.start("/settings", relay=TRACED, name="second")
+    text = read_notice(display, helper)
+    assert second.wait(30) == 0
+
+    assert "already running" in text, text
+    assert "right click" in text, text
+    # One try to reach the window, given up; then it is left alone.
+    touched = [c for c in second.relay_calls() if c.function in HAND_OVER and c.args[0] == stand_in.hwnd]
+    assert [c.function for c in touched] == ["SendMessageTimeoutW"], touched
+    (send,) = touched
+    assert send.args[1:4] == [WM_UPDATEUISTATE, 0x30002, 0]
+    assert send.args[4] & SMTO_ABORTIFHUNG and not send.args[4] & SMTO_BLOCK, send.args
+    assert send.retval == 0
+    assert stand_in.running()
 
 
 def test_settings_as_the_first_start_shows_the_settings_window(vantrel, display, helper):

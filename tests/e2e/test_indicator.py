@@ -1,9 +1,9 @@
 """The lock-key indicator as a user meets it: both tray icons in the dark
 theme at a start without settings, a press of Caps Lock changes its icon and
 beeps (on a thread of its own, so the keyboard is never held up), a held key
-counts once, the tooltips name key and state, the 5-second check asks for
-its short beep, the icons come back when the tray host restarts, and the
-tray menu offers Quit, which asks first.
+counts once, pictures and tooltips name key and state in either theme, the
+5-second check asks for its short beep, the icons come back when the tray
+host restarts, and the tray menu offers Quit, which asks first.
 """
 
 import re
@@ -12,7 +12,7 @@ import pytest
 
 from harness import WaitTimeout, wait_until
 from harness.pictures import key_of
-from steps import wait_loop_turn
+from steps import settings_file_text, wait_loop_turn
 
 TITLE = "Vantrel 1.02 (x64)"
 RELAY = ["kernel32.Beep", "shell32.Shell_NotifyIconW"]
@@ -156,15 +156,25 @@ def test_holding_caps_lock_changes_its_icon_once(indicator):
     assert len(modifies) == 2, "one image and one tooltip"
 
 
-def test_tooltips_name_the_key_and_its_state(indicator):
+@pytest.mark.parametrize("theme", ["Dark", "Light"])
+def test_pictures_and_tooltips_name_the_key_and_its_state_in_either_theme(vantrel, display, helper, theme):
+    # The two themes' Num Lock on-pictures are the closest pair that the
+    # picture matcher tells apart: each is looked for in its own theme.
+    vantrel.write_settings(settings_file_text(icons=theme))
+    indicator = Indicator(vantrel, display, helper)
+    assert indicator.shows() == (f"{theme}_Caps_off", f"{theme}_Num_off")
     caps, num = indicator.icons()
     assert indicator.tooltip(num) == "Num Lock: off"
     assert indicator.tooltip(caps) == "Caps Lock: off"
     indicator.helper.tap("caps_lock")
     indicator.wait_change_beeps(1)
+    indicator.wait_shows(f"{theme}_Caps_on", f"{theme}_Num_off")
+    caps, num = indicator.icons()
     assert indicator.tooltip(caps) == "Caps Lock: on"
     indicator.helper.tap("num_lock")
     indicator.wait_change_beeps(2)
+    indicator.wait_shows(f"{theme}_Caps_on", f"{theme}_Num_on")
+    caps, num = indicator.icons()
     assert indicator.tooltip(num) == "Num Lock: on"
 
 

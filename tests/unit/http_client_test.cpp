@@ -19,6 +19,12 @@
 
 namespace {
 
+// The limits of a transfer, written down here so that a change of the
+// client's own constants shows.
+constexpr int RedirectLimit = 10;
+constexpr int TransferLimitMs = 15000;
+constexpr size_t KeptBytes = 17;
+
 // The body of a download as bytes, or "(none)" when no block came back.
 std::string Download(const std::wstring& url) {
     HttpSetConnectTimeout(5000);
@@ -116,14 +122,14 @@ TEST(HttpClient, FollowsRedirectsAndTheAnswerAtTheirEndDecides) {
 TEST(HttpClient, GivesUpOnARedirectLoop) {
     int port = StartLoopbackServer(Reply(HttpReply("302 Found", "", "Location: /vantrel.vsn\r\n")));
     EXPECT_EQ(Download(LoopbackUrl(port, "/vantrel.vsn")), "(none)");
-    EXPECT_EQ(LoopbackConnections(port), HttpMaxRedirects + 1);
+    EXPECT_EQ(LoopbackConnections(port), RedirectLimit + 1);
     StopLoopbackServer(port);
 }
 
 TEST(HttpClient, KeepsNoMoreThanSeventeenBytesOfALongOrEndlessBody) {
     std::string megabyte(1 << 20, 'x');
     int port = StartLoopbackServer(Reply(HttpReply("200 OK", megabyte, "")));
-    EXPECT_EQ(Download(LoopbackUrl(port, "/vantrel.vsn")), std::string(HttpKeptBytes, 'x'));
+    EXPECT_EQ(Download(LoopbackUrl(port, "/vantrel.vsn")), std::string(KeptBytes, 'x'));
     StopLoopbackServer(port);
 
     // A body that never ends: the transfer stops at once instead of running
@@ -175,8 +181,8 @@ TEST(HttpClient, AStalledTransferEndsAtTheTransferLimit) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Download(LoopbackUrl(port, "/vantrel.vsn")), "(none)");
     double seconds = SecondsSince(start);
-    EXPECT_GT(seconds, HttpTransferTimeout / 1000.0 - 1);
-    EXPECT_LT(seconds, HttpTransferTimeout / 1000.0 + 5);
+    EXPECT_GT(seconds, TransferLimitMs / 1000.0 - 1);
+    EXPECT_LT(seconds, TransferLimitMs / 1000.0 + 5);
     StopLoopbackServer(port);
 }
 
@@ -219,8 +225,8 @@ TEST(HttpClient, EveryTransferChecksTheCertificateAndKeepsToItsLimits) {
             {"protocols", CURLOPT_PROTOCOLS_STR, 0, "http,https"},
             {"protocols of redirects", CURLOPT_REDIR_PROTOCOLS_STR, 0, "http,https"},
             {"redirects followed", CURLOPT_FOLLOWLOCATION, 1, nullptr},
-            {"redirect limit", CURLOPT_MAXREDIRS, HttpMaxRedirects, nullptr},
-            {"transfer limit", CURLOPT_TIMEOUT_MS, HttpTransferTimeout, nullptr},
+            {"redirect limit", CURLOPT_MAXREDIRS, RedirectLimit, nullptr},
+            {"transfer limit", CURLOPT_TIMEOUT_MS, TransferLimitMs, nullptr},
             {"connect time-out", CURLOPT_CONNECTTIMEOUT_MS, connectTimeout, nullptr},
         };
         // A second transfer sets everything again: nothing is left over from

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -113,9 +114,19 @@ std::vector<std::wstring> RunTestInAChild(const char* test, const std::wstring& 
     }
     bool ended = WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0;
     if (!ended) TerminateProcess(process.hProcess, 1);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     EXPECT_TRUE(ended) << "the child did not end";
+    // A child that passed ends with 0: RUN_ALL_TESTS's success, or the
+    // program's own end. A crash after the child's work is a failure too.
+    if (ended) {
+        char shown[16];
+        snprintf(shown, sizeof(shown), "0x%lX", exitCode);
+        EXPECT_EQ(exitCode, 0u) << "the child " << test << " ended with exit code " << shown
+                                << " (1: a test failed in it; anything else: it crashed)";
+    }
 
     std::vector<std::wstring> lines;
     HANDLE file = CreateFileW(report.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

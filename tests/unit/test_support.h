@@ -165,7 +165,8 @@ private:
 // Starts this test program again with the command line `"<its path>"` plus
 // `arguments`, exactly as given, running only the test `test` ("Suite.Name");
 // serves this thread's messages until it ends (30 s at most) and returns
-// the lines that it reported, oldest first.
+// the lines that it reported, oldest first. The calling test fails unless
+// the child ends in time with exit code 0.
 std::vector<std::wstring> RunTestInAChild(const char* test, const std::wstring& arguments);
 // In such a child: true; ChildReport adds a line to what the parent gets.
 bool RunningAsAChild();

@@ -1,5 +1,6 @@
 // Commands that stay running: a tray icon of our own, a file held open
-// without sharing, a message box and a small window with controls. They
+// without sharing, a message box, a small window with controls and a window
+// that never shows (optionally of a thread that hangs). They
 // let the tests check the test bed itself and set up situations that the
 // program under test must meet. Each prints a first line once it is ready
 // and one line per event it sees.
@@ -222,7 +223,8 @@ LRESULT CALLBACK HiddenWindowProc(HWND window, UINT message, WPARAM wparam, LPAR
 }  // namespace
 
 int HiddenWindowCommand(const Args& args) {
-    if (args.size() != 1) return Fail(L"expected a title");
+    bool hung = args.size() == 2 && args[1] == L"hung";
+    if (args.size() != 1 && !hung) return Fail(L"expected a title and an optional \"hung\"");
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = HiddenWindowProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -234,6 +236,9 @@ int HiddenWindowCommand(const Args& args) {
                                   100, 100, 300, 180, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) return Fail(L"cannot create the window");
     PrintLine(JsonObject({{"hwnd", JsonHandle(window)}}));
+    // A program that hangs: its window stays, its thread takes no message
+    // again, so whoever sends to the window waits.
+    if (hung) Sleep(INFINITE);
     RunMessageLoop(window);
     return 0;
 }
