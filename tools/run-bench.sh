@@ -16,18 +16,31 @@
 #      of its first NIM_ADD (the first icon docked) and to its first
 #      GetMessageW (the event loop), from trace time stamps, and resident
 #      and private memory after 10 s idle, from /proc; the two programs are
-#      started in turn, several times each, and the medians compared.
+#      started in turn, several times each, and the medians compared;
+#   5. key events during the version check: in fresh processes of
+#      tests/bench/bench_check_keys.cpp, the program's hook on the main
+#      thread, F24 sent every 10 ms from a second thread and each SendInput
+#      timed, while the program's version check runs against a server on
+#      127.0.0.1, a first time and then again; the longest wait of a key
+#      event during each, medians over the processes.
 # Usage: tools/run-bench.sh [build-dir]
 #   VANTREL_BENCH_IDLE=seconds  length of the idle measurement (default 60)
 #   VANTREL_BENCH_RAW=1         also print every single run of 1 and 4
 #   VANTREL_BENCH_STARTS=n      starts of each program in 4 (default 5)
 #   VANTREL_BENCH_ONLY=startup  only 4, start-up and memory
+#   VANTREL_BENCH_ONLY=check    only 5, key events during the version check
+#   VANTREL_BENCH_CHECK_RUNS=n  processes in 5 (default 5)
 #   VANTREL_BENCH_PROGRAM=path  another Vantrel.exe to measure (an older build)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 idle_seconds=${VANTREL_BENCH_IDLE:-60}
-for exe in Vantrel bench_keys bench_stand_in bench_startup_costs; do
+only=${VANTREL_BENCH_ONLY:-}
+case $only in
+  ''|startup|check) ;;
+  *) echo "VANTREL_BENCH_ONLY is startup or check, not '$only'" >&2; exit 1 ;;
+esac
+for exe in Vantrel bench_keys bench_stand_in bench_startup_costs bench_check_keys; do
   [ -f "$build/$exe.exe" ] || { echo "no $build/$exe.exe: build first" >&2; exit 1; }
 done
 
@@ -87,7 +100,7 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; 
 F24=0x87      # a key that nothing on the desktop uses
 CAPS=0x14
 echo "== Vantrel benchmarks (Wine $(wine --version 2>/dev/null), $(nproc) cores)"
-if [ "${VANTREL_BENCH_ONLY:-}" != startup ]; then
+if [ -z "$only" ]; then
 
 # -- 1. hook cost per key event ----------------------------------------------
 # Four rounds; in each every program is started once and measured three
@@ -232,6 +245,7 @@ echo "   (target: only the 5-second timer, at most $(( (idle_seconds * 13 + 59) 
 fi
 
 # -- 4. start-up time and memory -----------------------------------------------
+if [ -z "$only" ] || [ "$only" = startup ]; then
 starts=${VANTREL_BENCH_STARTS:-5}
 echo "-- start-up: process start to the first tray icon and to the event loop; memory after 10 s idle ($starts starts each, in turn; medians)"
 relay_include 'shell32.Shell_NotifyIconW;user32.GetMessageW'
@@ -339,3 +353,69 @@ mkdir -p "$costs/lang"
 cp "$build/bench_startup_costs.exe" "$costs/"
 cp "$top"/lang/* "$costs/lang/" 2>/dev/null || true
 WINEDEBUG=-all wine "$costs/bench_startup_costs.exe" 'C:\vantrel-costs\' 2>/dev/null | tr -d '\r'
+fi
+
+# -- 5. key events during the version check --------------------------------------
+if [ -z "$only" ] || [ "$only" = check ]; then
+check_runs=${VANTREL_BENCH_CHECK_RUNS:-5}
+echo "-- version check: the longest time a key event (F24 every 10 ms) waits for the hook while a check runs on the hook's thread ($check_runs fresh processes, a first and 4 later checks in each; medians)"
+site=$work/site
+mkdir -p "$site"
+printf '1.02' >"$site/vantrel.vsn"
+rm -f "$work/http.port" "$work/http.log"
+# The version file on 127.0.0.1, on a port that the system picks; the
+# server ends with the script, or by itself after half an hour.
+/usr/bin/python3 - "$site" "$work/http.port" "$work/http.log" <<'EOF' &
+import functools, http.server, os, sys, threading
+site, port_file, log = sys.argv[1:4]
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def log_message(self, format, *args):
+        with open(log, "a") as out:
+            out.write(format % args + "\n")
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=site))
+with open(port_file + ".new", "w") as out:
+    out.write(str(server.server_address[1]))
+os.rename(port_file + ".new", port_file)
+timer = threading.Timer(1800, server.shutdown)
+timer.daemon = True
+timer.start()
+server.serve_forever()
+EOF
+started+=($!)
+for _ in $(seq 100); do [ -s "$work/http.port" ] && break; sleep 0.1; done
+[ -s "$work/http.port" ] || { echo "the HTTP server did not start" >&2; exit 1; }
+port=$(cat "$work/http.port")
+# Keeps the prefix's desktop and services up between the processes.
+start check_keeper "$work/check-keeper.err" "$build/bench_keys.exe" wait-window "no such window" 3600000
+declare -A check=()
+field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" "$out"; }  # field LINE NAME: a figure of the process's output
+for run in $(seq "$check_runs"); do
+  out=$work/check-$run.out
+  WINEDEBUG=-all wine "$build/bench_check_keys.exe" "http://127.0.0.1:$port/" 4 2>/dev/null | tr -d '\r' >"$out" || true
+  if [ -z "$(field first max_ms)" ]; then
+    echo "   process $run gave no figures: $(head -c 200 "$out")" >&2
+    continue
+  fi
+  for part in first later connectivity between; do
+    check[$part-max]+=" $(field "$part" max_ms)"
+    check[$part-time]+=" $(field "$part" span_ms)"
+    check[$part-keys]+=" $(field "$part" keys)"
+  done
+  check[results]+=" $(sed -n 's/^results=\([^ ]*\) failed_sends=\(.*\)/\1\/\2/p' "$out")"
+done
+cm() { echo ${check[$1]:-} | median; }
+printf '   %-36s %9s %11s %11s   %s\n' "" "longest" "time" "key events" "longest wait in each process (ms)"
+check_row() {  # check_row LABEL PART: the medians of one kind of span
+  printf '   %-36s %6.1f ms %8.1f ms %11s   %s\n' "$1" "$(cm "$2-max")" "$(cm "$2-time")" "$(cm "$2-keys")" \
+    "${check[$2-max]:-}"
+}
+check_row "first check in a process" first
+check_row "later checks (the longest of 4)" later
+check_row "InternetGetConnectedState alone (4)" connectivity
+printf '   %-36s %6.1f ms %11s %11s   %s\n' "no check running" "$(cm between-max)" "" "$(cm between-keys)" \
+  "${check[between-max]:-}"
+served=$(grep -c '"GET /vantrel.vsn HTTP/1.1" 200' "$work/http.log" 2>/dev/null || true)
+echo "   results (3 = not newer) / failed SendInput calls, per process:${check[results]:- none}; version files served: ${served:-0}"
+echo "   libraries the checks loaded (last process): $(sed -n 's/^loaded=//p' "$work/check-$check_runs.out" 2>/dev/null || true)"
+echo "   (target: under Wine the first check's figure at most a later check's, and under 30 ms)"
+fi
