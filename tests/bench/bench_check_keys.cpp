@@ -22,12 +22,10 @@
 // them, the longest and median SendInput time of those (ms); then the
 // libraries that the checks loaded.
 #include <windows.h>
-#include <tlhelp32.h>
 #include <wininet.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cwctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -35,6 +33,7 @@
 #include "indicator/keyboard_hook.h"
 #include "platform/platform.h"
 #include "update/version_check.h"
+#include "tests/bench/modules.h"
 
 namespace {
 
@@ -119,20 +118,6 @@ void WaitInMessageLoopFor(HANDLE thread) {
             DispatchMessageW(&message);
         }
     }
-}
-
-std::set<std::wstring> Modules() {
-    std::set<std::wstring> names;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return names;
-    MODULEENTRY32W module = {sizeof(module)};
-    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
-        std::wstring name = module.szModule;
-        for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
-        names.insert(name);
-    }
-    CloseHandle(snapshot);
-    return names;
 }
 
 bool Overlaps(const Span& a, const Span& b) { return a.start < b.end && a.end > b.start; }

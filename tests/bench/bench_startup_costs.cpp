@@ -10,14 +10,12 @@
 //   bench_startup_costs FOLDER   FOLDER holds lang\ (and no settings file)
 #include <winsock2.h>
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <curl/curl.h>
 #include <mimalloc.h>
 #include <ole2.h>
 
 #include <cstdio>
-#include <cwctype>
 #include <set>
 #include <string>
 
@@ -32,22 +30,9 @@
 #include "language/language_table.h"
 #include "platform/platform.h"
 #include "platform/windows.h"
+#include "tests/bench/modules.h"
 
 namespace {
-
-std::set<std::wstring> Modules() {
-    std::set<std::wstring> names;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return names;
-    MODULEENTRY32W module = {sizeof(module)};
-    for (BOOL more = Module32FirstW(snapshot, &module); more; more = Module32NextW(snapshot, &module)) {
-        std::wstring name = module.szModule;
-        for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
-        names.insert(name);
-    }
-    CloseHandle(snapshot);
-    return names;
-}
 
 LARGE_INTEGER frequency;
 
