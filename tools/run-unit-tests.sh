@@ -63,8 +63,9 @@ wait "${starting[@]}"
   > "$VANTREL_DESKS_DIR/resources.json"
 
 # A test that fails runs again when VANTREL_TEST_RERUNS allows (default
-# once): now and then a Wine process fails to start under load. A fault of
-# the program fails every run.
+# once): a safety net for Wine under load. A fault of the program fails
+# every run. (A program that Wine did not start at all is started once more
+# by tools/wine-desk.sh, whatever VANTREL_TEST_RERUNS says.)
 repeat=()
 [ "$reruns" -gt 0 ] && repeat=(--repeat "until-pass:$((reruns + 1))")
 ctest --test-dir "$build" --output-on-failure --timeout 180 -j "$desks" \

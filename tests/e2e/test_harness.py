@@ -1,23 +1,29 @@
 """The test bed itself: keys, tray, screen, windows, registry, relay traces
-and web servers work as the feature tests rely on, and Vantrel.exe starts."""
+and web servers work as the feature tests rely on, and Vantrel.exe starts;
+a process that Wine did not start runs once more, and nothing else does."""
 
 import gzip
 import json
+import os
+import select
+import signal
 import socket
 import ssl
 import subprocess
 import time
 import urllib.error
 import urllib.request
+from pathlib import Path
 
 import pytest
 
 from PIL import Image, ImageDraw
 
-from harness import HelperError, count_pixels, stalled_port, unused_port, wait_until
+from harness import Helper, HelperError, count_pixels, stalled_port, unused_port, wait_until
 from harness.pictures import icon_pictures, icon_shown
 
 IDNO = 7
+REPO = Path(__file__).resolve().parents[2]
 
 
 @pytest.mark.parametrize("key, state", [("caps_lock", "capslock"), ("num_lock", "numlock")])
@@ -245,6 +251,97 @@ def test_vantrel_starts_and_keeps_running(vantrel):
     time.sleep(4)
     assert program.running(), f"Vantrel.exe ended with {program.exit_code}: {program.stderr()[-2000:]}"
     program.kill()
+
+
+# -- a process that Wine did not start ---------------------------------------
+
+@pytest.fixture
+def stand_in(tmp_path):
+    """A stand-in for a Windows program and a "wine" on PATH that runs it.
+
+    stand_in(["exit 1", "echo x"]) gives its path: run n does the nth shell
+    snippet, a run beyond the list ends silently with exit code 1 (so that a
+    relaunch too many shows). stand_in.runs() counts its runs so far.
+    """
+    bin_dir = tmp_path / "bin"
+    bin_dir.mkdir()
+    (bin_dir / "wine").write_text('#!/bin/sh\nexec /bin/sh "$@"\n')
+    (bin_dir / "wine").chmod(0o755)
+    program = tmp_path / "stand-in.sh"
+    count = tmp_path / "runs"
+
+    def make(snippets):
+        for n, snippet in enumerate(snippets, 1):
+            (tmp_path / f"run-{n}.sh").write_text(snippet + "\n")
+        program.write_text(f"""n=$(( $(cat {count} 2>/dev/null || echo 0) + 1 ))
+echo $n > {count}
+[ -f {tmp_path}/run-$n.sh ] || exit 1
+. {tmp_path}/run-$n.sh
+""")
+        return program
+    make.runs = lambda: int(count.read_text()) if count.exists() else 0
+    make.env = {key: value for key, value in os.environ.items() if key != "VANTREL_DESKS_DIR"}
+    make.env["PATH"] = f"{bin_dir}:{os.environ['PATH']}"
+    return make
+
+
+STARTED = "echo started >&2; "
+ANSWER = '{"ok": true}'
+
+# What the program does run by run, how often it runs in all, and the exit
+# code and stdout of its last run.
+RELAUNCH_CASES = [
+    pytest.param(["exit 1", STARTED + f"echo '{ANSWER}'"], 2, 0, ANSWER + "\n", id="silent-failure-then-a-run"),
+    pytest.param(["exit 1"], 2, 1, "", id="silent-failure-twice"),
+    pytest.param([STARTED + "exit 1"], 1, 1, "", id="started-then-failed"),
+    pytest.param(['echo \'{"error": "no such window"}\'; exit 1'], 1, 1, '{"error": "no such window"}\n',
+                 id="failed-with-an-answer"),
+    pytest.param(["exit 2"], 1, 2, "", id="silent-with-another-exit-code"),
+]
+
+
+@pytest.mark.parametrize("snippets, runs, exit_code, stdout", RELAUNCH_CASES)
+def test_unit_test_runner_relaunches_only_a_program_that_never_started(stand_in, snippets, runs, exit_code,
+                                                                        stdout):
+    program = stand_in(snippets)
+    result = subprocess.run([REPO / "tools" / "wine-desk.sh", program, "--gtest_list_tests"], env=stand_in.env,
+                            capture_output=True, text=True, timeout=60)
+    assert stand_in.runs() == runs
+    assert (result.returncode, result.stdout) == (exit_code, stdout)
+    relaunches = [line for line in result.stderr.splitlines() if line.startswith("wine-desk:")]
+    assert relaunches == ([f"wine-desk: {program} --gtest_list_tests printed nothing and exited with 1; run again"]
+                          if runs == 2 else [])
+
+
+@pytest.mark.parametrize("snippets, runs, exit_code, stdout", RELAUNCH_CASES)
+def test_helper_relaunches_only_a_helper_that_never_started(stand_in, tmp_path, capsys, snippets, runs, exit_code,
+                                                             stdout):
+    helper = Helper(stand_in(snippets), stand_in.env, tmp_path, track=lambda process: None)
+    if exit_code == 0:
+        assert helper.run("windows") == {"ok": True}
+    else:
+        with pytest.raises(HelperError):
+            helper.run("windows")
+    assert stand_in.runs() == runs
+    said = ["helper windows printed nothing and exited with 1; run again"] if runs == 2 else []
+    assert capsys.readouterr().err.splitlines() == said
+    log = tmp_path / "helper-relaunches.log"
+    assert (log.read_text().splitlines() if log.exists() else []) == said
+
+
+def test_unit_test_output_shows_while_the_program_still_runs(stand_in):
+    # What a test printed must reach ctest before its time limit kills it.
+    program = stand_in(["echo first line; sleep 60"])
+    runner = subprocess.Popen([REPO / "tools" / "wine-desk.sh", program], env=stand_in.env,
+                              stdout=subprocess.PIPE, start_new_session=True)
+    try:
+        assert select.select([runner.stdout], [], [], 20)[0], "nothing came while the program ran"
+        assert runner.stdout.readline() == b"first line\n"
+        assert runner.poll() is None
+    finally:
+        os.killpg(runner.pid, signal.SIGKILL)
+        runner.wait()
+        runner.stdout.close()
 
 
 # -- web servers (loopback only) ---------------------------------------------

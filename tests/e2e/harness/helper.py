@@ -1,7 +1,8 @@
 """The helper program (tests/e2e/helper) as Python calls.
 
 The helper is a console Windows program run with wine in the test's prefix.
-It prints one JSON line per command; the long-running commands (tray icon,
+It prints a line on stderr at once when it starts, then one JSON line per
+command on stdout; the long-running commands (tray icon,
 held file, message box, demo window, key keeper) print a first line when
 ready and one more line per event. Output goes to files, never pipes: a
 Windows process may hand its standard handles to a daemon it starts, and a
@@ -11,6 +12,7 @@ pipe would then stay open after the process ended.
 import json
 import os
 import subprocess
+import sys
 import tempfile
 
 from .keys import key_code
@@ -120,29 +122,40 @@ class Helper:
     def _command(self, args):
         return ["wine", self.exe] + [str(a) for a in args]
 
+    def _run_once(self, args, timeout):
+        """Run the helper; return its exit code and its output (stdout and stderr)."""
+        with tempfile.TemporaryFile(dir=self.log_dir) as out:
+            process = subprocess.Popen(self._command(args), env=self.env, stdin=subprocess.DEVNULL,
+                                       stdout=out, stderr=subprocess.STDOUT)
+            try:
+                process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+                raise HelperError(f"helper {' '.join(map(str, args))} did not end in {timeout} s") from None
+            out.seek(0)
+            return process.returncode, out.read().decode("utf-8", errors="replace")
+
+    def _say(self, line):
+        """A line in the test's captured stderr and in the log folder."""
+        print(line, file=sys.stderr, flush=True)
+        with open(os.path.join(self.log_dir, "helper-relaunches.log"), "a", encoding="utf-8") as log:
+            log.write(line + "\n")
+
     def run(self, *args, timeout=30):
         """Run one command; return its JSON result (raises HelperError on error)."""
-        for attempt in (1, 2):
-            with tempfile.TemporaryFile(dir=self.log_dir) as out:
-                process = subprocess.Popen(self._command(args), env=self.env, stdin=subprocess.DEVNULL,
-                                           stdout=out, stderr=subprocess.STDOUT)
-                try:
-                    process.wait(timeout=timeout)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-                    raise HelperError(f"helper {' '.join(map(str, args))} did not end in {timeout} s") from None
-                out.seek(0)
-                text = out.read().decode("utf-8", errors="replace")
-            # Now and then Wine fails to start a process under load: it ends
-            # at once with exit code 1 and not a word. The helper always
-            # prints, so that is the helper not run at all: run it again.
-            if text or process.returncode == 0:
-                break
+        code, text = self._run_once(args, timeout)
+        # Now and then Wine fails to start a process under load: it ends at
+        # once with exit code 1 and not a byte of output. The helper's first
+        # act is a line on stderr, so that silence is the helper never run,
+        # not a command that failed: run it once more, and say so.
+        if code == 1 and not text:
+            self._say(f"helper {' '.join(map(str, args))} printed nothing and exited with 1; run again")
+            code, text = self._run_once(args, timeout)
         values = _parse_lines(text)
         if not values:
             raise HelperError(f"helper {' '.join(map(str, args))} gave no result (exit code "
-                              f"{process.returncode:#x}): {text!r}")
+                              f"{code:#x}): {text!r}")
         value = values[0]
         if isinstance(value, dict) and "error" in value:
             raise HelperError(f"helper {args[0]}: {value['error']}")

@@ -1,7 +1,8 @@
 // The end-to-end test helper: a console program that the tests run inside
 // the test's Wine prefix to act as a user and to look at windows, keys and
-// the registry. Each command prints its result as one JSON line on stdout;
-// the long-running ones print one more line per event they see.
+// the registry. It first says on stderr that it started; then each command
+// prints its result as one JSON line on stdout, and the long-running ones
+// one more line per event they see.
 #pragma once
 #include <windows.h>
 #include <string>

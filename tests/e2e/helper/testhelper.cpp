@@ -149,6 +149,12 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b) {
 }
 
 int wmain(int argc, wchar_t** argv) {
+    // A first line before anything else, on stderr so that stdout holds
+    // JSON alone: output at all tells that Wine started the helper
+    // (harness/helper.py).
+    const char started[] = "vantrel_testhelper started\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), started, DWORD(sizeof started - 1), &written, nullptr);
     if (argc >= 2) {
         Args args(argv + 2, argv + argc);
         for (const Command& command : commands) {
