@@ -195,7 +195,7 @@ def test_a_second_start_does_not_wait_for_an_instance_that_does_not_answer(vantr
     # A running instance whose thread hangs: what is sent to its window
     # waits for an answer that never comes.
     vantrel.write_settings(SETTINGS)
-    stand_in = helper.spawn("hidden-window", TITLE, "hung")
+    stand_in = helper.hidden_window(TITLE, hung=True)
     second = vantrel.start("/settings", relay=TRACED, name="second")
     text = read_notice(display, helper)
     assert second.wait(30) == 0

@@ -375,10 +375,11 @@ class Helper:
         "Beta"); events() get {"command": id, "code": notification}."""
         return self.spawn("demo-window", title)
 
-    def hidden_window(self, title):
+    def hidden_window(self, title, hung=False):
         """A top-level window with this title that refuses every attempt to
-        show it; events() get {"refused": true} for each."""
-        return self.spawn("hidden-window", title)
+        show it; events() get {"refused": true} for each. hung: its thread
+        stops taking messages once the window is there, as a hung program's."""
+        return self.spawn("hidden-window", title, *(["hung"] if hung else []))
 
     def key_keeper(self):
         return self.spawn("key-keeper")

@@ -45,7 +45,7 @@ const Command commands[] = {
     {L"hold-file", HoldFileCommand, L"hold-file PATH  (opens it unshared, stays until killed)"},
     {L"message-box", MessageBoxCommand, L"message-box TITLE TEXT [FLAGS]"},
     {L"demo-window", DemoWindowCommand, L"demo-window TITLE  (stays until closed)"},
-    {L"hidden-window", HiddenWindowCommand, L"hidden-window TITLE  (never shows, stays until closed)"},
+    {L"hidden-window", HiddenWindowCommand, L"hidden-window TITLE [hung]  (never shows, stays until closed; hung: takes no messages)"},
 };
 
 void AppendUtf8(std::string& out, const std::wstring& text) {
