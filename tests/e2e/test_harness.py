@@ -21,6 +21,7 @@ from PIL import Image, ImageDraw
 
 from harness import Helper, HelperError, count_pixels, stalled_port, unused_port, wait_until
 from harness.pictures import icon_pictures, icon_shown
+from harness.wine import processes_of
 
 IDNO = 7
 REPO = Path(__file__).resolve().parents[2]
@@ -66,6 +67,22 @@ def test_test_icon_docks_in_the_tray_and_shows_its_colour(display, prefix, helpe
         return logged if logged and logged[-1][0] == "hide_icon" else None
     logged = wait_until(actions, timeout=10, message="the icon's removal in explorer's trace")
     assert logged[0] == ("add_icon", 1) and logged[-1] == ("hide_icon", 1)
+
+
+def test_the_traced_explorer_stays_when_no_other_program_is_on_the_desktop(display, prefix, helper):
+    # Wine closes a desktop, and its explorer, about a second after the
+    # last program on it; a later program would start an explorer of its
+    # own, without the trace. Only the key keeper is on the desktop here.
+    (keeper,) = [pid for pid in processes_of(prefix.path)
+                 if b"key-keeper" in Path(f"/proc/{pid}/cmdline").read_bytes()]
+    os.kill(keeper, signal.SIGKILL)
+    wait_until(lambda: keeper not in processes_of(prefix.path), message="the key keeper to end")
+    time.sleep(2)  # past the desktop's close timeout
+    icon = helper.tray_icon("ff0000")
+    display.wait_tray_icons(1)
+    logged = wait_until(lambda: [e.action for e in prefix.systray_events() if e.hwnd == icon.hwnd],
+                        message="the icon in explorer's trace")
+    assert logged[0] == "add_icon"
 
 
 TRAY_GREY = (220, 218, 213)

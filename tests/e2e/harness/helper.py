@@ -161,13 +161,16 @@ class Helper:
             raise HelperError(f"helper {args[0]}: {value['error']}")
         return value
 
-    def spawn(self, *args, ready_timeout=20):
-        """Start a long-running command; return its HelperProcess once ready."""
+    def spawn(self, *args, ready_timeout=20, env=None, output_path=None):
+        """Start a long-running command; return its HelperProcess once ready.
+
+        env replaces the helper's environment, output_path its output file
+        (default helper-N-COMMAND.out in the log folder)."""
         self._count += 1
-        path = os.path.join(self.log_dir, f"helper-{self._count}-{args[0]}.out")
+        path = os.fspath(output_path or os.path.join(self.log_dir, f"helper-{self._count}-{args[0]}.out"))
         out = open(path, "wb")
         try:
-            popen = subprocess.Popen(self._command(args), env=self.env, stdin=subprocess.DEVNULL,
+            popen = subprocess.Popen(self._command(args), env=env or self.env, stdin=subprocess.DEVNULL,
                                      stdout=out, stderr=subprocess.STDOUT)
         finally:
             out.close()

@@ -5,7 +5,8 @@ test's prefix is a hard-link copy of it (cp -al) with real copies of the
 files Wine rewrites in place. The first Windows process in a prefix starts
 its daemons (wineserver, services, explorer), which keep that process's
 standard handles: settle() starts them with output to a log file, before
-anything is captured.
+anything is captured, and keeps the desktop in use so that this explorer
+stays.
 """
 
 import fcntl
@@ -173,6 +174,16 @@ def _command_line(pid):
         return b""
 
 
+def _debug_channels(pid):
+    """The WINEDEBUG value a process started with (b"" when gone)."""
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as file:
+            variables = file.read().split(b"\0")
+    except OSError:
+        return b""
+    return next((v.partition(b"=")[2] for v in variables if v.startswith(b"WINEDEBUG=")), b"")
+
+
 def end_processes(prefix_dir, timeout=15):
     """Kill whatever still runs on a prefix and wait until it is gone."""
     for pid in processes_of(prefix_dir):
@@ -273,6 +284,7 @@ class Prefix:
         self._relay_include = None
         self.helper = Helper(helper_exe, self.env(), self.log_dir, self._started.append)
         self._folders = None
+        self._explorer = None
 
     # -- environment and processes ----------------------------------------
 
@@ -282,17 +294,21 @@ class Prefix:
         return env
 
     def settle(self):
-        """Start the prefix's daemons with a throw-away helper run whose output
-        goes to wine-daemons.log (explorer logs +systray there), then the key
-        keeper (see Helper.key_state)."""
-        log = open(self.log_dir / "wine-daemons.log", "wb")
-        try:
-            subprocess.run(["wine", self.helper.exe, "settle"], env=self.env(debug="-all,+systray"),
-                           stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=120, check=False)
-        finally:
-            log.close()
-        if not any(b"explorer.exe" in _command_line(pid) for pid in processes_of(self.path)):
-            raise RuntimeError(f"no explorer runs on {self.path}: the prefix's desktop did not start")
+        """Start the prefix's daemons with a helper run whose output goes to
+        wine-daemons.log (explorer logs +systray there) and which stays on
+        the desktop until the end, then the key keeper (see Helper.key_state).
+
+        Wine ends a desktop's explorer about a second after the desktop's
+        last program; the next program would start an explorer with its own
+        environment and output, without the trace.
+        """
+        self.helper.spawn("settle", "stay", env=self.env(debug="-all,+systray"),
+                          output_path=self.log_dir / "wine-daemons.log", ready_timeout=120)
+        traced = [pid for pid in processes_of(self.path)
+                  if b"explorer.exe" in _command_line(pid) and b"+systray" in _debug_channels(pid)]
+        if not traced:
+            raise RuntimeError(f"no explorer with the systray trace runs on {self.path}")
+        self._explorer = traced[0]
         self.helper.key_keeper()
         return self
 
@@ -430,11 +446,18 @@ class Prefix:
 
     # -- what the prefix's daemons saw -------------------------------------
 
+    def _systray_text(self):
+        # Only the explorer that settle() started logs the trace: once it is
+        # gone, whatever came after it is missing from the log.
+        if self._explorer is None or b"explorer.exe" not in _command_line(self._explorer):
+            raise RuntimeError(f"the prefix's traced explorer (pid {self._explorer}) has ended: "
+                               "the systray trace is incomplete")
+        path = self.log_dir / "wine-daemons.log"
+        return path.read_text(encoding="utf-8", errors="replace") if path.exists() else ""
+
     def systray_log(self):
         """Explorer's +systray trace lines as logged (see systray_events)."""
-        path = self.log_dir / "wine-daemons.log"
-        text = path.read_text(encoding="utf-8", errors="replace") if path.exists() else ""
-        return [line for line in text.splitlines() if "systray" in line]
+        return [line for line in self._systray_text().splitlines() if "systray" in line]
 
     def systray_events(self):
         """Explorer's +systray trace as Records(action, id, hwnd), in order.
@@ -442,10 +465,8 @@ class Prefix:
         action is "add_icon", "modify_icon" (with flags, the NIF_ bits),
         "show_icon" or "hide_icon" (also logged when an icon is deleted).
         """
-        path = self.log_dir / "wine-daemons.log"
-        text = path.read_text(encoding="utf-8", errors="replace") if path.exists() else ""
         events = []
-        for match in _SYSTRAY.finditer(text):
+        for match in _SYSTRAY.finditer(self._systray_text()):
             event = Record(action=match["action"], id=int(match["id"], 16), hwnd=int(match["hwnd"], 16))
             if match["flags"]:
                 event["flags"] = int(match["flags"], 16)

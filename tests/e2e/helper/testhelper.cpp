@@ -13,7 +13,7 @@ struct Command {
 };
 
 const Command commands[] = {
-    {L"settle", SettleCommand, L"settle  (starts the prefix's desktop and tray)"},
+    {L"settle", SettleCommand, L"settle [stay]  (starts the prefix's desktop and tray; with stay it holds them until killed)"},
     {L"key-down", KeyDownCommand, L"key-down VK..."},
     {L"key-up", KeyUpCommand, L"key-up VK..."},
     {L"tap", TapCommand, L"tap VK...  (down and up for each)"},

@@ -239,7 +239,7 @@ int ClickButton(HWND button) {
 
 }  // namespace
 
-int SettleCommand(const Args&) {
+int SettleCommand(const Args& args) {
     // Asking for the desktop starts the prefix's explorer, which also runs
     // the notification area that docks into the X tray.
     HWND desktop = GetDesktopWindow();
@@ -249,6 +249,14 @@ int SettleCommand(const Args&) {
         if (!tray) Sleep(50);
     }
     PrintLine(JsonObject({{"desktop", JsonHandle(desktop)}, {"tray", JsonHandle(tray)}}));
+    if (args.size() == 1 && args[0] == L"stay") {
+        // Wine closes the desktop, and its explorer with it, about a second
+        // after the last program on it has gone; a later program starts a
+        // new explorer with its own environment and output. Windows keeps
+        // its shell, so this stays on the desktop until killed.
+        MSG message;
+        while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+    }
     return 0;
 }
 
