@@ -122,8 +122,13 @@ def test_icons_dock_again_in_a_restarted_tray(display, helper):
     helper.tray_icon("ff0000")
     display.wait_tray_icons(1)
     display.restart_tray()
-    (docked,) = display.wait_tray_icons(1)
-    assert count_pixels(display.screenshot(docked.box), (255, 0, 0)) >= 200
+    display.wait_tray_icons(1)
+
+    # The new tray docks the icon's window first and paints it a moment later.
+    def red_pixels():
+        icons = display.tray_icons()
+        return len(icons) == 1 and count_pixels(display.screenshot(icons[0].box), (255, 0, 0)) >= 200
+    wait_until(red_pixels, timeout=10, message="the red icon painted in the new tray")
 
 
 def test_tooltip_of_a_tray_icon_reads_by_ocr(display, helper):
