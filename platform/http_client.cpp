@@ -82,6 +82,12 @@ void RunTransfer(Transfer& transfer) {
     curl_easy_cleanup(curl);
 }
 
+// The libraries that libcurl binds on first call, looked at before every
+// transfer: once loaded, that costs next to nothing.
+bool CurlLibrariesLoad() {
+    return LoadSystemLibrary("ws2_32.dll") && LoadSystemLibrary("crypt32.dll") && LoadSystemLibrary("bcrypt.dll");
+}
+
 // libcurl's global start loads Winsock and the security libraries, which
 // takes longer than a key event may wait for the hook, so it runs on the
 // transfer's thread; one transfer at a time makes it safe there. Most runs
@@ -89,14 +95,12 @@ void RunTransfer(Transfer& transfer) {
 bool curlStarted = false;
 
 bool StartCurlOnce() {
-    if (!curlStarted)
-        curlStarted = LoadSystemLibrary("ws2_32.dll") && LoadSystemLibrary("crypt32.dll") &&
-                      LoadSystemLibrary("bcrypt.dll") && curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!curlStarted) curlStarted = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return curlStarted;
 }
 
 void TransferThread(void* parameter) {
-    if (StartCurlOnce()) RunTransfer(*static_cast<Transfer*>(parameter));
+    if (CurlLibrariesLoad() && StartCurlOnce()) RunTransfer(*static_cast<Transfer*>(parameter));
 }
 
 }  // namespace

@@ -476,8 +476,8 @@ TEST_F(VersionCheck, AMissingSystemLibraryIsAFailedCheckAndTheTrayMenuStillOpens
     currentSettings.home = Serve(HttpReply("200 OK", "1.03", ""));
     OpenSettingsStandIn();
     CreateTrayMenu();
-    // The connectivity test's library first: without it there is no answer
-    // to the question whether a connection exists.
+    // Without the connectivity test's library there is no answer to whether
+    // a connection exists; without the others, no download.
     struct Case {
         const char* library;
         const wchar_t* loaded;
